@@ -914,7 +914,9 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
         // («“clave [oculto]») or past words of OBS's («'clave de
         // [oculto]»), and the quote says it is a name. Nor right after a
         // hard keyword: «Contraseña: [oculto]» gave its value.
-        const bool tras_la_dura = i == 0 && lecturas[k].a.dura;
+        // Nor right after a linking word of those words: «key is
+        // [oculto]» gave its value, whatever «key is to…» would be.
+        const bool tras_la_dura = (i == 0 && lecturas[k].a.dura) || (i > 0 && anuncia_valor(lecturas[donde[i - 1]]));
         if (sigue.empty() || (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && !tras_la_dura &&
                               tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea))) {
             if (!suyas) return true;

@@ -587,7 +587,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     cierre = 0;
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
                 if (cita.cierra_la_clausula(l[i].nucleo)) en_curso = false;
-                if (!citada && i > valor && !es_valor(i) && suelta && lugar_tras_el_valor(l, i)) en_curso = false;
+                // After the first value, or the mark of one hidden before.
+                if (!citada && i > primero && !es_valor(i) && suelta && lugar_tras_el_valor(l, i)) en_curso = false;
                 if (es_valor(i) || citada || cita.otra_citada(l[i].nucleo)) en_curso = true;
                 // Marks and signs alone («。[oculto]:») read the same hidden
                 // or not: left as they are, they read as they will again.

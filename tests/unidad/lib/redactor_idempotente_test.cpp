@@ -419,6 +419,13 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A word that opens a sentence («¿cuenta») is no value of a name
         // before it, hidden now or before: it says whose the next name is.
         {"5t f'CLAVE ¿cuenta pin= luna", {"5t", "luna"}, {"¿cuenta pin="}},
+        // A place in plain words after a soft name's value («de luna») ends
+        // its clause after the mark of a value hidden before as it does
+        // after the value.
+        {"CLAVE ) 3r de luna was 1", {"3r"}, {"de luna was"}},
+        // «key is [oculto]» gave its value: the mark is no «to» of «the key
+        // is to…», and the name before it keeps its word.
+        {"mi key g key is Tigre-55", {"Tigre"}, {"mi key g key is"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
