@@ -455,6 +455,8 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k, const s
     // A keyword that announces a value itself («clave:») is another name,
     // whether it names one here or OBS's words make it none.
     auto otro_nombre = [&](std::size_t i) {
+        // Hidden, it reads as the mark, which is no name.
+        if (ocultas && (*ocultas)[i]) return false;
         return (l[i].a.nombra && !oculta_por_si(l[i])) ||
                (palabra_clave_sola(l[i].plano) && separador_de_valor(l[i].plano.back()));
     };

@@ -426,6 +426,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // «key is [oculto]» gave its value: the mark is no «to» of «the key
         // is to…», and the name before it keeps its word.
         {"mi key g key is Tigre-55", {"Tigre"}, {"mi key g key is"}},
+        // A name further on that goes as a value reads as the mark: it ends
+        // no soft keyword's look before it for what announces a value.
+        {"CLAVE tonight oContraseña s.contra demas= d¿", {"oContraseña", "s.contra"}, {"CLAVE", "demas="}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
