@@ -429,6 +429,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A name further on that goes as a value reads as the mark: it ends
         // no soft keyword's look before it for what announces a value.
         {"CLAVE tonight oContraseña s.contra demas= d¿", {"oContraseña", "s.contra"}, {"CLAVE", "demas="}},
+        // Quotes with nothing between them («») hide nothing and stay: read
+        // again, they close where they did, and so does the value's quote.
+        {"pw \"o «» o\" t", {"\"o"}, {"«»", "\" t"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
