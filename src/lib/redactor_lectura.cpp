@@ -923,9 +923,14 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
         // («“clave [oculto]») or past words of OBS's («'clave de
         // [oculto]»), and the quote says it is a name. Nor right after a
         // hard keyword: «Contraseña: [oculto]» gave its value.
-        // Nor right after a linking word of those words: «key is
-        // [oculto]» gave its value, whatever «key is to…» would be.
-        const bool tras_la_dura = (i == 0 && lecturas[k].a.dura) || (i > 0 && anuncia_valor(lecturas[donde[i - 1]]));
+        // Nor right after a word that announces a value, a keyword typed
+        // with its own sign or a linking word of those words: «clave:
+        // [oculto]», «key is [oculto]» gave their values, whatever «clave de
+        // croma» or «key is to…» would be. (A quoted key of a file,
+        // «{"key":», is the file's: its value's quotes say what it holds.)
+        const bool con_su_signo = u::es_letra(lecturas[k].nucleo.front()) && anuncia_valor(lecturas[k]);
+        const bool tras_la_dura = (i == 0 && (lecturas[k].a.dura || con_su_signo)) ||
+                                  (i > 0 && anuncia_valor(lecturas[donde[i - 1]]));
         if (sigue.empty() || (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && !tras_la_dura &&
                               tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea))) {
             if (!suyas) return true;

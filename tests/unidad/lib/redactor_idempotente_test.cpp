@@ -432,6 +432,12 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // Quotes with nothing between them («») hide nothing and stay: read
         // again, they close where they did, and so does the value's quote.
         {"pw \"o «» o\" t", {"\"o"}, {"«»", "\" t"}},
+        // A soft keyword typed with its own colon before what is hidden
+        // («clave: [oculto]») gave its value: the mark is no «de croma»,
+        // and the line keeps the words it kept, on a line that goes on with
+        // a name before it too.
+        {"clave\nclave: c' pw for l r", {"c'"}, {"pw for l "}},
+        {"pin\nclave: 3 Cntraseña Banco= →", {}, {"Cntraseña Banco="}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
