@@ -94,17 +94,18 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
     // one it ends: its closing quote stays, as it does joined to the mark.
     bool de_antes = false;
     if (nucleo.size() > 1 && cierre_de(nucleo.front()) != 0) {
+        // Quotes with nothing between them («»): no value to hide, and
+        // both stay, so that read again they close where they did, a quote
+        // opened before them or not.
+        if (nucleo[1] == cierre_de(nucleo.front()) &&
+            nucleo.find_first_not_of(SIGNOS_TRAS_UNA_CITA, 2) == std::u32string_view::npos) {
+            salida += u8::codificar(nucleo);
+            return;
+        }
         de_antes = cierre != 0 && nucleo.find(cierre, 1) != std::u32string_view::npos;
         if (!de_antes) cierre = cierre_de(nucleo.front());
         u8::anexar(salida, nucleo.front());
         nucleo.remove_prefix(1);
-        // Quotes with nothing between them («»): no value to hide, and
-        // both stay, so that read again they close where they did.
-        if (!de_antes && nucleo.front() == cierre &&
-            nucleo.find_first_not_of(SIGNOS_TRAS_UNA_CITA, 1) == std::u32string_view::npos) {
-            salida += u8::codificar(nucleo);
-            return;
-        }
     }
     if (cierre != 0) {
         const std::size_t p = nucleo.rfind(cierre);

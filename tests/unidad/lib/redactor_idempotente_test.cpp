@@ -432,6 +432,7 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // Quotes with nothing between them («») hide nothing and stay: read
         // again, they close where they did, and so does the value's quote.
         {"pw \"o «» o\" t", {"\"o"}, {"«»", "\" t"}},
+        {"«»F9 Pw «»", {}, {"Pw «»"}},
         // A soft keyword typed with its own colon before what is hidden
         // («clave: [oculto]») gave its value: the mark is no «de croma»,
         // and the line keeps the words it kept, on a line that goes on with
