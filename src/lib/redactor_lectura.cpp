@@ -1008,7 +1008,16 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
             return j;
         bool dicho = false;
         if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
-        for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
+        // Where a name before it awaits its value («pw 'key ? pon…»),
+        // the words up to that value go with it, a new clause among them
+        // too, and read as the mark: the look goes on past them.
+        bool tras_nombre_duro = false;
+        for (std::size_t i = k; i-- > 0 && l[i].linea == linea && !tras_nombre_duro;)
+            if (!vacia(l[i])) {
+                tras_nombre_duro = (l[i].a.dura || l[i].a.espera_valor) && l[i].a.nombra && !oculta_por_si(l[i]);
+                break;
+            }
+        for (int n = 0; n < 6 && j < l.size() && (tras_nombre_duro || !corte(l, j)); ++n, j = siguiente(l, j + 1, linea)) {
             // What another name announces is that one's value: «la clave
             // caducó, contraseña: x» gives none to «clave», whatever x is.
             // A name joined to its value («token=x») goes whole and reads

@@ -433,6 +433,11 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // again, they close where they did, and so does the value's quote.
         {"pw \"o «» o\" t", {"\"o"}, {"«»", "\" t"}},
         {"«»F9 Pw «»", {}, {"Pw «»"}},
+        // Where a name awaits its value, a new clause before a soft keyword
+        // after it goes with that value and reads as the mark: the keyword
+        // is no name of its own, hidden now or before.
+        {"pin= 'CLAVE ) oculta pw sol", {"CLAVE", "oculta", "sol"}, {"pin= '"}},
+        {"pw 'key ? compartas pin jJ", {"key", "compartas", "jJ"}, {"pw '"}},
         // A soft keyword typed with its own colon before what is hidden
         // («clave: [oculto]») gave its value: the mark is no «de croma»,
         // and the line keeps the words it kept, on a line that goes on with
