@@ -94,11 +94,11 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
     // one it ends: its closing quote stays, as it does joined to the mark.
     bool de_antes = false;
     if (nucleo.size() > 1 && cierre_de(nucleo.front()) != 0) {
-        // Quotes with nothing between them («»): no value to hide, and
-        // both stay, so that read again they close where they did, a quote
-        // opened before them or not.
+        // Quotes with nothing between them («», «»→): no value to hide,
+        // and signs alone stay, so that read again they close where they
+        // did, a quote opened before them or not.
         if (nucleo[1] == cierre_de(nucleo.front()) &&
-            nucleo.find_first_not_of(SIGNOS_TRAS_UNA_CITA, 2) == std::u32string_view::npos) {
+            std::none_of(nucleo.begin() + 2, nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); })) {
             salida += u8::codificar(nucleo);
             return;
         }

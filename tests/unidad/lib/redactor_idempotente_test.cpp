@@ -433,6 +433,7 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // again, they close where they did, and so does the value's quote.
         {"pw \"o «» o\" t", {"\"o"}, {"«»", "\" t"}},
         {"«»F9 Pw «»", {}, {"Pw «»"}},
+        {"pw \"o «»→ o\" t", {"\"o"}, {"«»→", "\" t"}},
         // Where a name awaits its value, a new clause before a soft keyword
         // after it goes with that value and reads as the mark: the keyword
         // is no name of its own, hidden now or before.
