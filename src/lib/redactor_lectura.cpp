@@ -94,14 +94,6 @@ void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32
     // one it ends: its closing quote stays, as it does joined to the mark.
     bool de_antes = false;
     if (nucleo.size() > 1 && cierre_de(nucleo.front()) != 0) {
-        // Quotes with nothing between them («», «»→): no value to hide,
-        // and signs alone stay, so that read again they close where they
-        // did, a quote opened before them or not.
-        if (nucleo[1] == cierre_de(nucleo.front()) &&
-            std::none_of(nucleo.begin() + 2, nucleo.end(), [](char32_t c) { return u::es_letra_o_digito(c); })) {
-            salida += u8::codificar(nucleo);
-            return;
-        }
         de_antes = cierre != 0 && nucleo.find(cierre, 1) != std::u32string_view::npos;
         if (!de_antes) cierre = cierre_de(nucleo.front());
         u8::anexar(salida, nucleo.front());
