@@ -166,9 +166,17 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 anexar_valor_oculto(salida, nucleo, cierre);
                 espacio_tras_oculto();
             } else if (const char32_t c = cierre_de(nucleo.front()); c != 0 && nucleo.find(c, 1) != std::u32string_view::npos) {
-                // A word in quotes of its own keeps them, as it does alone.
-                anexar_valor_oculto(salida, nucleo);
-                espacio_tras_oculto();
+                // A word in quotes of its own keeps them, as it does alone;
+                // quotes with nothing between them («») hold nothing to hide
+                // and stay, so that read again the value's quote around
+                // them closes where it did.
+                if (nucleo[1] == c && std::none_of(nucleo.begin() + 2, nucleo.end(),
+                                                   [](char32_t x) { return u::es_letra_o_digito(x); })) {
+                    copiar();
+                } else {
+                    anexar_valor_oculto(salida, nucleo);
+                    espacio_tras_oculto();
+                }
             } else {
                 ocultar();
             }

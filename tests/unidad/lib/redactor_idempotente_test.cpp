@@ -429,6 +429,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A name further on that goes as a value reads as the mark: it ends
         // no soft keyword's look before it for what announces a value.
         {"CLAVE tonight oContraseña s.contra demas= d¿", {"oContraseña", "s.contra"}, {"CLAVE", "demas="}},
+        // Quotes with nothing between them inside a value's quote hide
+        // nothing and stay: read again, the value's quote closes where it
+        // did, and what follows it is the streamer's again.
+        {"pw \"o «» o\" t", {"\"o"}, {"«»", "\" t"}},
         // Where a name awaits its value, a new clause before a soft keyword
         // after it goes with that value and reads as the mark: the keyword
         // is no name of its own, hidden now or before.
