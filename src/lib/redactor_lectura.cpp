@@ -401,10 +401,12 @@ std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     if (desde >= l.size()) return l.size();
     const std::size_t linea = l[desde].linea;
     // A plain word of the clause: small letters, a hyphen inside them
-    // («post-it»).
+    // («post-it»). Not the mark, whose brackets are no word's: what it hid
+    // was no plain word either.
     auto llana = [](const Lectura& x) {
         const std::string_view p = sin_signos(x.plano);
-        return minusculas_solas(x) || (x.baja == x.original && !p.empty() && p.front() != '-' && p.back() != '-' &&
+        return minusculas_solas(x) || (x.baja == x.original && !marca(x) && !solo_marcas(x.nucleo) && !p.empty() &&
+                                       p.front() != '-' && p.back() != '-' &&
                                        std::all_of(p.begin(), p.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }));
     };
     std::size_t j = desde;
@@ -453,6 +455,8 @@ bool blanda_nombra_secreto(const std::vector<Lectura>& l, std::size_t k, const s
     // A keyword that announces a value itself («clave:») is another name,
     // whether it names one here or OBS's words make it none.
     auto otro_nombre = [&](std::size_t i) {
+        // Hidden, it reads as the mark, which is no name.
+        if (ocultas && (*ocultas)[i]) return false;
         return (l[i].a.nombra && !oculta_por_si(l[i])) ||
                (palabra_clave_sola(l[i].plano) && separador_de_valor(l[i].plano.back()));
     };
@@ -801,12 +805,15 @@ const IndiceDelVocabulario& indice_del_vocabulario() {
 
 // Whether the piece before `k` in its line names a secret, or says that the
 // value of one named before it follows («password → escena», «la
-// contraseña es escena»): `k` may be its value.
+// contraseña es escena»): `k` may be its value. A name joined to its value
+// goes whole and reads as the mark, which names nothing; and a word that
+// opens a new clause («¿cuenta») is no value of a name before it.
 bool nombre_justo_antes(const std::vector<Lectura>& l, std::size_t k) {
+    if (corte(l, k)) return false;
     for (std::size_t i = k; i-- > 0;) {
         if (l[i].linea != l[k].linea) return false;
         if (vacia(l[i])) continue;
-        if (l[i].a.nombra) return true;
+        if (l[i].a.nombra && !oculta_por_si(l[i])) return true;
         if (!anuncia_valor(l[i])) return false;
     }
     return false;
@@ -909,7 +916,14 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
         // («“clave [oculto]») or past words of OBS's («'clave de
         // [oculto]»), and the quote says it is a name. Nor right after a
         // hard keyword: «Contraseña: [oculto]» gave its value.
-        const bool tras_la_dura = i == 0 && lecturas[k].a.dura;
+        // Nor right after a word that announces a value, a keyword typed
+        // with its own sign or a linking word of those words: «clave:
+        // [oculto]», «key is [oculto]» gave their values, whatever «clave de
+        // croma» or «key is to…» would be. (A quoted key of a file,
+        // «{"key":», is the file's: its value's quotes say what it holds.)
+        const bool con_su_signo = u::es_letra(lecturas[k].nucleo.front()) && anuncia_valor(lecturas[k]);
+        const bool tras_la_dura = (i == 0 && (lecturas[k].a.dura || con_su_signo)) ||
+                                  (i > 0 && anuncia_valor(lecturas[donde[i - 1]]));
         if (sigue.empty() || (cierre_de(lecturas[k].nucleo.front()) == 0 && i == palabras && !tras_la_dura &&
                               tras_marca != SIZE_MAX && sin_valor_desde(tras_marca, linea))) {
             if (!suyas) return true;
@@ -986,12 +1000,26 @@ std::size_t Leido::valor_anunciado(std::size_t k) const {
             return j;
         bool dicho = false;
         if (const std::size_t enlace = relativa(l, j); enlace < l.size()) j = enlace;
-        for (int n = 0; n < 6 && j < l.size() && !corte(l, j); ++n, j = siguiente(l, j + 1, linea)) {
+        // Where a name before it awaits its value («pw 'key ? pon…»),
+        // the words up to that value go with it, a new clause among them
+        // too, and read as the mark: the look goes on past them.
+        bool tras_nombre_duro = false;
+        for (std::size_t i = k; i-- > 0 && l[i].linea == linea && !tras_nombre_duro;)
+            if (!vacia(l[i])) {
+                tras_nombre_duro = (l[i].a.dura || l[i].a.espera_valor) && l[i].a.nombra && !oculta_por_si(l[i]);
+                break;
+            }
+        for (int n = 0; n < 6 && j < l.size() && (tras_nombre_duro || !corte(l, j)); ++n, j = siguiente(l, j + 1, linea)) {
             // What another name announces is that one's value: «la clave
             // caducó, contraseña: x» gives none to «clave», whatever x is.
             // A name joined to its value («token=x») goes whole and reads
             // «[oculto]» then: the look goes on past it, as past the mark.
-            if (l[j].a.nombra && !oculta_por_si(l[j])) return l.size();
+            // So does a name joined to other letters in the clause of a
+            // value before it («token=x t,clave»), which goes with it, when
+            // it announces no value of its own.
+            if (l[j].a.nombra && !oculta_por_si(l[j]) &&
+                !(!palabra_clave_sola(l[j].plano) && !anuncia_valor(l[j]) && en_la_clausula_de_un_valor(j)))
+                return l.size();
             if (anuncia_valor(l[j]) && (n == 0 || !(l[j].rp & DEBIL))) {
                 dicho = true;
                 break;
@@ -1289,6 +1317,16 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                     !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto && lecturas[v].direccion.empty() &&
                     !marca(lecturas[v]))
                     l.valor_tras_callada = v;
+            } else if (misma_linea && nombre_de_objeto(k, previa) &&
+                       !de_vocabulario_con_marcas(k, previa, lecturas.size(), true)) {
+                // «la fuente Contraseña» whose «fuente» goes with a value's
+                // quote or clause reads «[oculto] Contraseña» then: the name
+                // of a secret, as hard as the keyword is.
+                const std::size_t v = valor_anunciado(k);
+                if (l.a.dura || v == SIN_VALOR || (v < lecturas.size() && con_forma_de_valor(lecturas[v].nucleo))) {
+                    l.callada_por = previa;
+                    l.callada_dura = !l.a.blanda;
+                }
             }
             l.a = Analisis{};
             for (std::size_t i = 0; i < suyas.n; ++i) lecturas[suyas.piezas[i]].vocablo = k;

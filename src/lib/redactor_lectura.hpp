@@ -62,6 +62,9 @@ struct Lectura {
     // ...and the value right after it that looks like one, which goes as
     // `valor_directo` does once that word is hidden («[oculto] key «x»).
     std::size_t valor_tras_callada = SIZE_MAX;
+    // ...and it is a hard one («la fuente Contraseña», «escena clave:»):
+    // once that word is hidden, any word after it may be its value.
+    bool callada_dura = false;
     // A soft keyword that names a secret here, but reads as one of OBS's
     // words once a word after it is hidden («código de [oculto]», as
     // «código de color» would be): that word.

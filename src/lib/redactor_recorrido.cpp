@@ -166,9 +166,17 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
                 anexar_valor_oculto(salida, nucleo, cierre);
                 espacio_tras_oculto();
             } else if (const char32_t c = cierre_de(nucleo.front()); c != 0 && nucleo.find(c, 1) != std::u32string_view::npos) {
-                // A word in quotes of its own keeps them, as it does alone.
-                anexar_valor_oculto(salida, nucleo);
-                espacio_tras_oculto();
+                // A word in quotes of its own keeps them, as it does alone;
+                // quotes with nothing between them («») hold nothing to hide
+                // and stay, so that read again the value's quote around
+                // them closes where it did.
+                if (nucleo[1] == c && std::none_of(nucleo.begin() + 2, nucleo.end(),
+                                                   [](char32_t x) { return u::es_letra_o_digito(x); })) {
+                    copiar();
+                } else {
+                    anexar_valor_oculto(salida, nucleo);
+                    espacio_tras_oculto();
+                }
             } else {
                 ocultar();
             }
@@ -205,7 +213,10 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
         // A soft keyword whose value the rules hide awaits it, as it does
         // once that value reads «[oculto]».
         const bool espera_valor = a.espera_valor || (!a.nombra && nombra(k));
-        auto tras_clave = [&] { return a.blanda || !a.nombra ? Espera::por_decir : Espera::valor; };
+        auto tras_clave = [&] {
+            if (l.callada_dura && marcada[l.callada_por]) return Espera::valor;
+            return a.blanda || !a.nombra ? Espera::por_decir : Espera::valor;
+        };
         if (espera == Espera::calificativo) {
             copiar();
             // "de la cuenta": the name is still ahead. A name already hidden
@@ -587,7 +598,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                     cierre = 0;
                 if (!citada && i >= primero && corte(l, i)) en_curso = false;
                 if (cita.cierra_la_clausula(l[i].nucleo)) en_curso = false;
-                if (!citada && i > valor && !es_valor(i) && suelta && lugar_tras_el_valor(l, i)) en_curso = false;
+                // After the first value, or the mark of one hidden before.
+                if (!citada && i > primero && !es_valor(i) && suelta && lugar_tras_el_valor(l, i)) en_curso = false;
                 if (es_valor(i) || citada || cita.otra_citada(l[i].nucleo)) en_curso = true;
                 // Marks and signs alone («。[oculto]:») read the same hidden
                 // or not: left as they are, they read as they will again.

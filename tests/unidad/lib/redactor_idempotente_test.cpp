@@ -395,6 +395,55 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // A key that goes whole after a comma reads as the mark: ending in
         // «…Los» it is no verb with its pronoun opening a new clause.
         {"pw, 。://cd-1234-efgh-5678Los F", {"5678"}, {"pw,"}},
+        // The word of an OBS object that goes with a value's quote or
+        // clause reads as the mark: the keyword after it names a secret,
+        // and its value goes on the first reading as on the second.
+        {"pass “ k y 7 ( l o fuente cntrasena Segunda", {"Segunda"}, {"cntrasena"}},
+        {"«e4 fuente» pw ratón clave:", {"e4", "ratón"}, {"pw", "clave:"}},
+        {"t", {}, {}, "Pw ' escena' pw"},
+        {"t", {}, {}, "tkn «a escena» clave:"},
+        // The mark in a clause after a name is no plain word of it: «pass
+        // the esta [oculto] Son 5» names no secret, as its first reading did.
+        {"pass the esta sk-3-AbCdEfGhIjKlMnOpQr Son 5", {"AbCd"}, {"pass the esta", "Son 5"}},
+        // A name joined to its value reads as the mark: the word after it
+        // is no value of its, and makes a soft keyword after it a name.
+        {"→Contraseña ¡Servidor CLAVE nube", {"nube"}, {"¡Servidor CLAVE"}},
+        // A name joined to other letters in the clause of a value before it
+        // («t,clave» after «tkn=x») goes with that clause and reads as the
+        // mark: it takes no value from a soft keyword before it.
+        {"Clave , c tkn=x t,clave", {"tkn", "t,clave"}, {"Clave ,"}},
+        // …not one that announces a value of its own, which stays with the
+        // words of OBS's or a game's it closes («code for the level”pin=»).
+        {"passcode clave croma Juego 、ws://ana:Murcielago5511@127.0.0.1:4455 code for the level”pin= Tigre-5544 el",
+         {"Juego", "Murcielago", "Tigre"}, {"code for the"}},
+        // A word that opens a sentence («¿cuenta») is no value of a name
+        // before it, hidden now or before: it says whose the next name is.
+        {"5t f'CLAVE ¿cuenta pin= luna", {"5t", "luna"}, {"¿cuenta pin="}},
+        // A place in plain words after a soft name's value («de luna») ends
+        // its clause after the mark of a value hidden before as it does
+        // after the value.
+        {"CLAVE ) 3r de luna was 1", {"3r"}, {"de luna was"}},
+        // «key is [oculto]» gave its value: the mark is no «to» of «the key
+        // is to…», and the name before it keeps its word.
+        {"mi key g key is Tigre-55", {"Tigre"}, {"mi key g key is"}},
+        // A name further on that goes as a value reads as the mark: it ends
+        // no soft keyword's look before it for what announces a value.
+        {"CLAVE tonight oContraseña s.contra demas= d¿", {"oContraseña", "s.contra"}, {"CLAVE", "demas="}},
+        // Quotes with nothing between them inside a value's quote hide
+        // nothing and stay: read again, the value's quote closes where it
+        // did, and what follows it is the streamer's again.
+        {"pw \"o «» o\" t", {"\"o"}, {"«»", "\" t"}},
+        // Where a name awaits its value, a new clause before a soft keyword
+        // after it goes with that value and reads as the mark: the keyword
+        // is no name of its own, hidden now or before.
+        {"pin= 'CLAVE ) oculta pw sol", {"CLAVE", "oculta", "sol"}, {"pin= '"}},
+        {"pw 'key ? compartas pin jJ", {"key", "compartas", "jJ"}, {"pw '"}},
+        // A soft keyword typed with its own colon before what is hidden
+        // («clave: [oculto]») gave its value: the mark is no «de croma»,
+        // and the line keeps the words it kept, on a line that goes on with
+        // a name before it too.
+        {"clave\nclave: c' pw for l r", {"c'"}, {"pw for l "}},
+        {"pin\nclave: 3 Cntraseña Banco= →", {}, {"Cntraseña Banco="}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
