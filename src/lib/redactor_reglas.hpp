@@ -271,6 +271,11 @@ constexpr Regla REGLAS[] = {
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},     {"cierto", CORTA},  // «la contraseña, por cierto, …»
+    // The words of each country that call someone or soften a request
+    // («che», «wey», «parce», «po», «porfa»), and «pa» for «para».
+    {"che", CORTA},       {"wey", CORTA},     {"guey", CORTA},    {"parce", CORTA},   {"po", CORTA},
+    {"compa", CORTA},     {"bro", CORTA},     {"oye", CORTA},     {"porfa", CORTA},   {"plis", CORTA},
+    {"pls", CORTA},       {"pa", PREPOSICION | CORTA},
     // Where a thing is kept: «the password to the safe is under the rug»
     // says a place, not the value.
     {"under", CORTA},     {"underneath", CORTA}, {"beneath", CORTA}, {"behind", CORTA}, {"inside", CORTA},
@@ -343,6 +348,11 @@ constexpr Regla REGLAS[] = {
     {"caduco", DESCRIBE},   {"caduca", DESCRIBE},   {"vencio", DESCRIBE},   {"vence", DESCRIBE},
     {"vencido", DESCRIBE},  {"vencida", DESCRIBE},  {"revocado", DESCRIBE}, {"revocada", DESCRIBE},
     {"falla", DESCRIBE},    {"fallo", DESCRIBE},    {"funciona", DESCRIBE}, {"sirve", DESCRIBE},
+    {"anda", DESCRIBE},     {"jala", DESCRIBE},
+    // What the streamer asks after a comma, in the voseo too: «…, fijate si
+    // anda», «…, avisame».
+    {"fijate", DESCRIBE},   {"fijense", DESCRIBE},  {"avisame", DESCRIBE},  {"decime", DESCRIBE},
+    {"dime", DESCRIBE},     {"proba", DESCRIBE},    {"probala", DESCRIBE},  {"pruebala", DESCRIBE},
     {"reconecta", DESCRIBE | CORTE}, {"renueva", DESCRIBE | CORTE},
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},

@@ -60,6 +60,8 @@ const Secreto FORMAS[] = {
     {{}, "⟦BP5jRW2YJJUSOfjsi44U⟧", {}, true},
     {{}, "la api key es ⟦87efe1db7e818427c4f281929a581d93⟧ ¿la pongo en el plugin?", " ¿la pongo en el plugin?"},
     {{}, "trovo: ⟦ACLiUw1vIvoanBy0Zq84⟧"},
+    {{}, "la llave de youtube che: ⟦9vbt-k2mq-x7wr-4hpz-ad3e⟧"},
+    {{}, "la secret key de stripe pa las donaciones ⟦sk_live_51NzQkfl10rzp92k4P5pFHfPk92p8I15ihw35b⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Formas, RedactorQuintaRondaSecreto, testing::ValuesIn(FORMAS));
 
@@ -119,6 +121,12 @@ const Secreto NOMBRADOS[] = {
     {{}, "la key del stream ⟦Qz7-Lm4-Pw9-Rt2⟧"},
     {{}, "código de recuperación: ⟦a1b2-c3d4-e5f6⟧"},
     {{}, "contraseña del wifi del evento: ⟦Expo2025_Invitados⟧"},
+    {{}, "che, la contraseña es ⟦RiverPlate_1901⟧, fijate si anda", ", fijate si anda"},
+    {{}, "la contra del websocket es ⟦tortuga88⟧ porfa ponla", " porfa ponla"},
+    {{}, "la clave del obs wey: ⟦Pozole#31⟧"},
+    {{}, "la contraseña pa obs es ⟦Mole_Poblano7⟧"},
+    {{}, "la contraseña es ⟦Fernet_con_Coca1⟧, avisame si anda", ", avisame si anda"},
+    {{}, "el pin es ⟦9034⟧ plis", " plis"},
 };
 INSTANTIATE_TEST_SUITE_P(Nombrados, RedactorQuintaRondaSecreto, testing::ValuesIn(NOMBRADOS));
 
@@ -273,16 +281,10 @@ INSTANTIATE_TEST_SUITE_P(ConUnaPalabraGuardada, RedactorQuintaRondaCorriente, te
 // Rows this round found failing, kept here until the redactor reads them
 // right; each says what it does with them.
 const Secreto SECRETOS_PENDIENTES[] = {
-    // a regional word ended by a colon after the name is taken for the value
-    {{}, "la llave de youtube che: ⟦9vbt-k2mq-x7wr-4hpz-ad3e⟧"},
     // the words of a parenthesis after the name, the value on the next line, go
     {{}, "Clave de transmisión (pegar en el codificador)\n⟦uq5s-0f3c-mw2k-8zra-7ytb⟧", {}, true},
-    // the words between a name and its value go
-    {{}, "la secret key de stripe pa las donaciones ⟦sk_live_51NzQkfl10rzp92k4P5pFHfPk92p8I15ihw35b⟧"},
     // in clear: a security code named, its value with no linking word
     {{}, "codigo de seguridad ⟦K7P-2QX⟧"},
-    // a verb of voseo after the comma is taken for the value
-    {{}, "che, la contraseña es ⟦RiverPlate_1901⟧, fijate si anda", ", fijate si anda"},
     // the words of the next clause after «y» go
     {{}, "parce la clave del stream es ⟦Nacional.1947⟧ y el server es el de siempre", " y el server es el de siempre"},
     // an emoji between name and value is taken for the value
@@ -293,8 +295,6 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{}, "el tokne es ⟦Xk9Lm2Np4Rq6⟧"},
     // in clear: a filler word between the name and «es»
     {{}, "la clave pues es ⟦Envigado#12⟧, parce", ", parce"},
-    // «porfa» after the value goes
-    {{}, "la contra del websocket es ⟦tortuga88⟧ porfa ponla", " porfa ponla"},
     // in clear: the value a message after a name given with no value
     {{"la clave de obs es la misma de siempre"}, "o sea ⟦Caracoles77⟧"},
     // in clear: the value a message after a name asked about
