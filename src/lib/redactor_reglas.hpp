@@ -364,6 +364,18 @@ constexpr Regla REGLAS[] = {
     // mañana» gives no value (in a line that gives one, they go with it).
     {"hoy", DESCRIBE},      {"manana", DESCRIBE},   {"ayer", DESCRIBE},     {"anoche", DESCRIBE},
     {"today", DESCRIBE},    {"tomorrow", DESCRIBE}, {"yesterday", DESCRIBE}, {"tonight", DESCRIBE},
+    {"lunes", DESCRIBE},    {"martes", DESCRIBE},   {"miercoles", DESCRIBE}, {"jueves", DESCRIBE},
+    {"viernes", DESCRIBE},  {"sabado", DESCRIBE},   {"domingo", DESCRIBE},  {"finde", DESCRIBE},
+    {"monday", DESCRIBE},   {"friday", DESCRIBE},   {"weekend", DESCRIBE},
+    // How strong or long a secret is: «my password is strong enough, right?»,
+    // «la contraseña es muy débil».
+    {"strong", DESCRIBE},   {"weak", DESCRIBE},     {"secure", DESCRIBE},   {"safe", DESCRIBE},
+    {"enough", DESCRIBE},   {"long", DESCRIBE},     {"short", DESCRIBE},    {"fuerte", DESCRIBE},
+    {"debil", DESCRIBE},    {"segura", DESCRIBE},   {"larga", DESCRIBE},    {"largo", DESCRIBE},
+    {"corta", DESCRIBE},    {"facil", DESCRIBE},    {"dificil", DESCRIBE},  {"easy", DESCRIBE},
+    // What a coin's token did: «el token de $MEME subió 40% hoy».
+    {"subio", DESCRIBE},    {"bajo", DESCRIBE},     {"cayo", DESCRIBE},     {"pumped", DESCRIBE},
+    {"dumped", DESCRIBE},
     // What a secret must hold: «la contraseña debe tener 12 caracteres?»
     // (and «debe ser x» gives one). Not «tiene»: «la contraseña tiene x y
     // 55» gives pieces of one.

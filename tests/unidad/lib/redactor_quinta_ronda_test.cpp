@@ -127,6 +127,7 @@ const Secreto NOMBRADOS[] = {
     {{}, "la contraseña pa obs es ⟦Mole_Poblano7⟧"},
     {{}, "la contraseña es ⟦Fernet_con_Coca1⟧, avisame si anda", ", avisame si anda"},
     {{}, "el pin es ⟦9034⟧ plis", " plis"},
+    {{}, "my new password is ⟦Strong#Tacos9⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Nombrados, RedactorQuintaRondaSecreto, testing::ValuesIn(NOMBRADOS));
 
@@ -207,6 +208,10 @@ const Corriente SIN_VALOR[] = {
     {{}, "¿cómo activo la passkey en mi cuenta de Google?"},
     {{}, "el código de verificación no me llega al correo"},
     {{}, "la stream key la regeneré ayer por si acaso"},
+    {{}, "recuérdame cambiar la contraseña de Twitch el lunes"},
+    {{}, "cambio la contraseña del obs el viernes, recuérdamelo"},
+    {{}, "My password is strong enough, right?"},
+    {{}, "la contraseña nueva es más fuerte que la anterior"},
 };
 INSTANTIATE_TEST_SUITE_P(SinValor, RedactorQuintaRondaCorriente, testing::ValuesIn(SIN_VALOR));
 
@@ -240,6 +245,8 @@ const Corriente OTROS_SENTIDOS[] = {
     {{}, "el pin de oro del evento se lo dan a los subs"},
     {{}, "mi contra en la final fue un chileno muy bueno"},
     {{}, "ese pass de Messi estuvo buenísimo"},
+    {{}, "el token de $MEME subió 40% hoy, ¿lo comento en el stream?"},
+    {{}, "el token de $GATO bajó 12% en la semana"},
 };
 INSTANTIATE_TEST_SUITE_P(OtrosSentidos, RedactorQuintaRondaCorriente, testing::ValuesIn(OTROS_SENTIDOS));
 
@@ -311,14 +318,8 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaSecreto, testin
 const Corriente CORRIENTES_PENDIENTES[] = {
     // a discount code in a text to show goes
     {{}, "pon un texto que diga: Código CHAMACO10 = 10% en la tienda"},
-    // «lunes» after the name goes
-    {{}, "recuérdame cambiar la contraseña de Twitch el lunes"},
     // a relative clause of the name goes
     {{}, "la contraseña que me mandaron por correo no funciona"},
-    // a word describing the password is taken for its value
-    {{}, "My password is strong enough, right?"},
-    // a coin's token: the words after it go
-    {{}, "el token de $MEME subió 40% hoy, ¿lo comento en el stream?"},
     // a discount code read on stream goes
     {{}, "usen el código CHAMACO10 en la tienda para 10% de descuento"},
     // the half of a held password, alone as a word, goes
