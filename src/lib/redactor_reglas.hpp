@@ -161,6 +161,8 @@ constexpr Regla REGLAS[] = {
     // sounds the same.
     {"tokn", CLAVE | ENTERA},
     {"tkn", CLAVE | ENTERA},
+    {"tokne", CLAVE | ENTERA},
+    {"toekn", CLAVE | ENTERA},
     // A stream key written as one word, as forms and files name it.
     {"streamkey", CLAVE | ENTERA},
     {"stream_key", CLAVE | ENTERA},
@@ -205,6 +207,12 @@ constexpr Regla REGLAS[] = {
     // A phone's: «el PIN del móvil 4821».
     {"movil", EMISION},    {"telefono", EMISION}, {"celular", EMISION}, {"phone", EMISION},
     {"mobile", EMISION},   {"sim", EMISION},
+    // What a code is for: «el código de seguridad K7P-2QX», «backup code
+    // x». Not «acceso»: «el código de acceso rápido: x» names the value
+    // after «rápido».
+    {"seguridad", EMISION}, {"verificacion", EMISION}, {"recuperacion", EMISION}, {"confirmacion", EMISION},
+    {"respaldo", EMISION},  {"security", EMISION},     {"verification", EMISION}, {"recovery", EMISION},
+    {"backup", EMISION},
     // Linking words.
     {"es", DECLARA | VERBO | CORTA | LLEVA},
     {"era", DECLARA | VERBO | CORTA | LLEVA},
@@ -339,7 +347,8 @@ constexpr Regla REGLAS[] = {
     // own: «…, creo», «…, no la compartas».
     {"creo", DESCRIBE},     {"supongo", DESCRIBE},
     {"compartas", DESCRIBE | CORTE}, {"ensenes", DESCRIBE | CORTE}, {"digas", DESCRIBE | CORTE},
-    {"muestres", DESCRIBE | CORTE},
+    {"muestres", DESCRIBE | CORTE}, {"des", DESCRIBE | CORTE}, {"pases", DESCRIBE | CORTE}, {"mandes", DESCRIBE | CORTE},
+    {"nadie", CORTA},       {"nada", CORTA},
     // What a text source shows.
     {"texto", A_LA_VISTA},  {"text", A_LA_VISTA},   {"titulo", A_LA_VISTA}, {"title", A_LA_VISTA},
     {"rotulo", A_LA_VISTA}, {"letrero", A_LA_VISTA}, {"cartel", A_LA_VISTA}, {"banner", A_LA_VISTA},

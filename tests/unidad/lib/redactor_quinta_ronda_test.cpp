@@ -128,6 +128,10 @@ const Secreto NOMBRADOS[] = {
     {{}, "la contraseña es ⟦Fernet_con_Coca1⟧, avisame si anda", ", avisame si anda"},
     {{}, "el pin es ⟦9034⟧ plis", " plis"},
     {{}, "my new password is ⟦Strong#Tacos9⟧"},
+    {{}, "codigo de seguridad ⟦K7P-2QX⟧"},
+    {{}, "te llegó el código de verificación ⟦553 018⟧"},
+    {{}, "el tokne es ⟦Xk9Lm2Np4Rq6⟧"},
+    {{}, "el toekn es ⟦Pampa_Gringa77⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Nombrados, RedactorQuintaRondaSecreto, testing::ValuesIn(NOMBRADOS));
 
@@ -207,6 +211,7 @@ const Corriente SIN_VALOR[] = {
     {{}, "el PIN de la capturadora? no tiene, es plug and play"},
     {{}, "¿cómo activo la passkey en mi cuenta de Google?"},
     {{}, "el código de verificación no me llega al correo"},
+    {{}, "el código de seguridad de la tarjeta no se lo des a nadie"},
     {{}, "la stream key la regeneré ayer por si acaso"},
     {{}, "recuérdame cambiar la contraseña de Twitch el lunes"},
     {{}, "cambio la contraseña del obs el viernes, recuérdamelo"},
@@ -288,18 +293,16 @@ INSTANTIATE_TEST_SUITE_P(ConUnaPalabraGuardada, RedactorQuintaRondaCorriente, te
 // Rows this round found failing, kept here until the redactor reads them
 // right; each says what it does with them.
 const Secreto SECRETOS_PENDIENTES[] = {
+    // the words of a clause after the value, opened by «por si», go
+    {{}, "backup code ⟦7H2K-9QXP⟧ por si pierdo el cel", " por si pierdo el cel"},
     // the words of a parenthesis after the name, the value on the next line, go
     {{}, "Clave de transmisión (pegar en el codificador)\n⟦uq5s-0f3c-mw2k-8zra-7ytb⟧", {}, true},
-    // in clear: a security code named, its value with no linking word
-    {{}, "codigo de seguridad ⟦K7P-2QX⟧"},
     // the words of the next clause after «y» go
     {{}, "parce la clave del stream es ⟦Nacional.1947⟧ y el server es el de siempre", " y el server es el de siempre"},
     // an emoji between name and value is taken for the value
     {{}, "la contraseña 👉 ⟦Chamaco_2k⟧"},
     // the closing quote of a value joined to its name goes
     {{}, "contraseña:“⟦Medialuna44⟧”", "”", false, true},
-    // in clear: the name typed with two letters swapped
-    {{}, "el tokne es ⟦Xk9Lm2Np4Rq6⟧"},
     // in clear: a filler word between the name and «es»
     {{}, "la clave pues es ⟦Envigado#12⟧, parce", ", parce"},
     // in clear: the value a message after a name given with no value
