@@ -397,8 +397,13 @@ bool minusculas_solas(const Lectura& l) {
 // («es x»): that linking word; else l.size(). The clause is all of small
 // letters: a word with a capital, a digit or a sign may be a piece of the
 // value, and so keeps it from being one.
-std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
-    if (desde >= l.size()) return l.size();
+// Read once for both things the rules ask of such a clause: that linking
+// word, and a value that ends a clause opened by «que» with no linking
+// word, looking like one («el código que me dio twitch TW-8812-QX»), where
+// a name in the clause may have its capital («que me pasó Twitch»).
+Relativa leer_relativa(const std::vector<Lectura>& l, std::size_t desde) {
+    Relativa r{l.size(), l.size()};
+    if (desde >= l.size()) return r;
     const std::size_t linea = l[desde].linea;
     // A plain word of the clause: small letters, a hyphen inside them
     // («post-it»).
@@ -415,16 +420,36 @@ std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     }
     // «que me llegó», where it is kept («está en el post-it»), or what was
     // done to it («lo apunté en la libreta»).
-    if (j == l.size() || !minusculas_solas(l[j])) return l.size();
+    if (j == l.size() || !minusculas_solas(l[j])) return r;
     const std::string_view abre = sin_signos(l[j].plano);
-    if (abre != "que" && abre != "esta" && !(pronombre && !(l[j].rp & (DECLARA | VERBO)))) return l.size();
+    if (abre != "que" && abre != "esta" && !(pronombre && !(l[j].rp & (DECLARA | VERBO)))) return r;
+    const bool con_que = j == desde && abre == "que" && l[j].plano == "que";
     j = siguiente(l, j + 1, linea);
+    bool con_mayuscula = false;  // a word of the clause that only the value may follow
     for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
-        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) return n > 0 ? j : l.size();
-        if (!llana(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
+        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) {
+            if (n > 0 && !con_mayuscula) r.enlace = j;
+            return r;
+        }
+        if (l[j].a.nombra || corte(l, j)) return r;
+        if (llana(l[j])) continue;
+        if (con_que && n > 0 && solo_letras(l[j]) && cierre_de(l[j].nucleo.front()) == 0 && !marca(l[j]) &&
+            !con_forma_de_valor(l[j].nucleo)) {
+            con_mayuscula = true;
+            continue;
+        }
+        // The value, right after the clause: the last word of its line or
+        // of its clause.
+        if (!con_que || n == 0 || !valor_sin_enlace(l[j])) return r;
+        const std::size_t tras = siguiente(l, j + 1, linea);
+        if (tras == l.size() || corte(l, tras) || std::string_view(",;.!").find(l[j].plano.back()) != std::string_view::npos)
+            r.valor = j;
+        return r;
     }
-    return l.size();
+    return r;
 }
+
+std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) { return leer_relativa(l, desde).enlace; }
 
 // Whether the words from `v` on are advice rather than a value: a verb
 // («practicar», «dormir») and at least one more word, all of small letters.
@@ -694,9 +719,12 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         // conectar»): judged on the word itself, so that it reads the same
         // once the words around are hidden.
         const bool a_infinitivo = l[k].palabra == "a" && j < l.size() && infinitivo(l[j]);
+        // «que me mandaron por correo»: after a weak linking word, whose or
+        // how the secret came is no value.
+        const bool por_donde = (l[k].rp & DEBIL) && j < l.size() && es(sin_signos(l[j].plano), EMISION);
         // «contraseña: la tengo en el móvil y es x»: a clause about it
         // comes first, its value after the clause's linking word.
-        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo &&
+        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo && !por_donde &&
             l[k].palabra != "al" && !valor_tras_relativa(l, siguiente(l, k + 1, linea)))
             marcada[j] = true;
         // The word before it, when it leads to the keyword.
@@ -1317,6 +1345,19 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 !no_es_valor(lecturas[j]) && !con_forma_de_valor(lecturas[j].nucleo)) {
                 l.a = Analisis{};
                 l.valor_sin_forma = j;
+                continue;
+            }
+        }
+        // «el código que me dio twitch TW-8812-QX»: a relative clause of the
+        // name and a value right after it, with no linking word, names a
+        // secret, and that word is its value.
+        if (!l.a.secreto && !anuncia_valor(l)) {
+            const std::size_t v = leer_relativa(lecturas, siguiente(lecturas, k + 1, l.linea)).valor;
+            if (v < lecturas.size()) {
+                if (!lecturas[v].a.secreto && lecturas[v].direccion.empty() && !marca(lecturas[v]))
+                    lecturas[v].valor_directo = true;
+                l.a.dura = true;
+                l.a.blanda = false;
                 continue;
             }
         }

@@ -375,10 +375,13 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
 // they stay, as the name does.
 std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, const std::vector<bool>& valores,
                              const std::vector<bool>& marcada) {
-    const std::size_t enlace = relativa(l, desde);
+    const Relativa r = leer_relativa(l, desde);
+    // With no linking word, the value right after the clause.
+    const std::size_t enlace = r.enlace < l.size() ? r.enlace : r.valor;
     if (enlace == l.size()) return desde;
     for (std::size_t i = desde; i < enlace; ++i)
         if (valores[i]) return desde;
+    if (enlace == r.valor) return valores[enlace] || marcada[enlace] ? enlace : desde;
     const std::size_t v = siguiente(l, enlace + 1, l[enlace].linea);
     return v < l.size() && (valores[v] || marcada[v]) ? enlace : desde;
 }

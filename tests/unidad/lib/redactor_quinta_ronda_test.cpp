@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(Copiados, RedactorQuintaRondaSecreto, testing::ValuesIn
 // word: the clause stays, the value goes.
 const Secreto TRAS_UNA_RELATIVA[] = {
     {{}, "la contraseña que me mandaron por correo era ⟦Vicuña#42⟧"},
+    {{}, "el código que me dio twitch ⟦TW-8812-QX⟧"},
+    {{}, "la clave que me pasó mi primo ⟦Zapopan#77⟧"},
+    {{}, "el pin que me mandó el banco ⟦5521⟧"},
+    {{}, "la contraseña que me puso Twitch ⟦Quena-88⟧, anótala", ", anótala"},
 };
 INSTANTIATE_TEST_SUITE_P(TrasUnaRelativa, RedactorQuintaRondaSecreto, testing::ValuesIn(TRAS_UNA_RELATIVA));
 
@@ -217,6 +221,11 @@ const Corriente SIN_VALOR[] = {
     {{}, "cambio la contraseña del obs el viernes, recuérdamelo"},
     {{}, "My password is strong enough, right?"},
     {{}, "la contraseña nueva es más fuerte que la anterior"},
+    {{}, "la contraseña que me mandaron por correo no funciona"},
+    {{}, "la clave que me pasó Twitch no sirve"},
+    {{}, "el código que usé en la tienda de Nike"},
+    {{}, "el pin que pusieron en la PS5 no sirve"},
+    {{}, "la contraseña que llegó por whatsapp ya no sirve"},
 };
 INSTANTIATE_TEST_SUITE_P(SinValor, RedactorQuintaRondaCorriente, testing::ValuesIn(SIN_VALOR));
 
@@ -311,18 +320,12 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{"¿qué password uso para el websocket?"}, "ah ya la encontré: ⟦Picaflor_2⟧"},
     // the next member of the JSON goes
     {{}, "{\"server_password\": \"⟦xY7pQ2mK9vL4⟧\", \"server_port\": 4455}", ", \"server_port\": 4455}"},
-    // in clear: a value right after a relative clause about its name
-    {{}, "el código que me dio twitch ⟦TW-8812-QX⟧"},
-    // in clear: a value right after a relative clause about its name
-    {{}, "la clave que me pasó mi primo ⟦Zapopan#77⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaSecreto, testing::ValuesIn(SECRETOS_PENDIENTES));
 
 const Corriente CORRIENTES_PENDIENTES[] = {
     // a discount code in a text to show goes
     {{}, "pon un texto que diga: Código CHAMACO10 = 10% en la tienda"},
-    // a relative clause of the name goes
-    {{}, "la contraseña que me mandaron por correo no funciona"},
     // a discount code read on stream goes
     {{}, "usen el código CHAMACO10 en la tienda para 10% de descuento"},
     // the half of a held password, alone as a word, goes
