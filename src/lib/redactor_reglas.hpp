@@ -270,7 +270,7 @@ constexpr Regla REGLAS[] = {
     {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
     {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
     {"me", CORTA | PRONOMBRE | LLEVA},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
-    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA},
+    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA | ABRE},
     {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA | SENALA},   {"estan", CORTA},   {"ha", CORTA},
     {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
     {"este", CORTA | SENALA}, {"ese", CORTA},  {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA | SENALA},
@@ -279,6 +279,7 @@ constexpr Regla REGLAS[] = {
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
     {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},     {"cierto", CORTA},  // «la contraseña, por cierto, …»
+    {"misma", CORTA},     {"siempre", CORTA}, // «es la misma de siempre»
     // The words of each country that call someone or soften a request
     // («che», «wey», «parce», «po», «porfa»), and «pa» for «para».
     {"che", CORTA},       {"wey", CORTA},     {"guey", CORTA},    {"parce", CORTA},   {"po", CORTA},
@@ -301,7 +302,9 @@ constexpr Regla REGLAS[] = {
     {"faltan", SIGUE},    {"acaba", SIGUE},   {"termina", SIGUE}, {"sigue", SIGUE | DESCRIBE},
     {"continua", SIGUE},  {"final", SIGUE},
     {"rest", SIGUE},      {"half", SIGUE},    {"remaining", SIGUE}, {"ends", SIGUE},  {"end", SIGUE},
-    {"pues", ABRE},       {"vale", ABRE},     {"ok", ABRE},       {"bueno", ABRE},
+    // «la clave pues es x»: a filler between a name and its linking word;
+    // «osea x» as «o sea x».
+    {"pues", ABRE | CORTA}, {"entonces", ABRE | CORTA}, {"osea", ABRE | DECLARA}, {"vale", ABRE},     {"ok", ABRE},       {"bueno", ABRE},
     {"primera", ABRE},    {"segunda", ABRE},  {"ultima", ABRE},   {"ultimo", ABRE},
     {"other", ABRE},      {"first", ABRE},    {"second", ABRE},   {"last", ABRE},     {"it's", DECLARA | LLEVA},
     {"queda", SIGUE | LLEVA}, {"quedan", SIGUE | LLEVA},

@@ -132,6 +132,8 @@ const Secreto NOMBRADOS[] = {
     {{}, "te llegó el código de verificación ⟦553 018⟧"},
     {{}, "el tokne es ⟦Xk9Lm2Np4Rq6⟧"},
     {{}, "el toekn es ⟦Pampa_Gringa77⟧"},
+    {{}, "la clave pues es ⟦Envigado#12⟧, parce", ", parce"},
+    {{}, "la clave entonces es ⟦Bandeja_Paisa9⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Nombrados, RedactorQuintaRondaSecreto, testing::ValuesIn(NOMBRADOS));
 
@@ -143,6 +145,8 @@ const Secreto EN_VARIOS_MENSAJES[] = {
     {{"te paso la contraseña del obs en el siguiente mensaje"}, "⟦Quilmes#1887⟧"},
     {{"la contraseña del websocket te la paso ahorita", "espera que la busco"}, "⟦Chapultepec_45⟧"},
     {{"mi stream key es:"}, "⟦live_88120394_0YjuNNIEeD5DS7pTlpkoxMI38OzTnx⟧"},
+    {{"la clave de obs es la misma de siempre"}, "o sea ⟦Caracoles77⟧"},
+    {{"la contraseña del websocket es la misma que la del wifi"}, "osea ⟦Lucuma_77⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(EnVariosMensajes, RedactorQuintaRondaSecreto, testing::ValuesIn(EN_VARIOS_MENSAJES));
 
@@ -217,6 +221,8 @@ const Corriente SIN_VALOR[] = {
     {{}, "el código de verificación no me llega al correo"},
     {{}, "el código de seguridad de la tarjeta no se lo des a nadie"},
     {{}, "la stream key la regeneré ayer por si acaso"},
+    {{}, "la contraseña del obs es la misma de siempre"},
+    {{}, "osea que no tengo clave, ¿la pongo?"},
     {{}, "recuérdame cambiar la contraseña de Twitch el lunes"},
     {{}, "cambio la contraseña del obs el viernes, recuérdamelo"},
     {{}, "My password is strong enough, right?"},
@@ -312,10 +318,6 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{}, "la contraseña 👉 ⟦Chamaco_2k⟧"},
     // the closing quote of a value joined to its name goes
     {{}, "contraseña:“⟦Medialuna44⟧”", "”", false, true},
-    // in clear: a filler word between the name and «es»
-    {{}, "la clave pues es ⟦Envigado#12⟧, parce", ", parce"},
-    // in clear: the value a message after a name given with no value
-    {{"la clave de obs es la misma de siempre"}, "o sea ⟦Caracoles77⟧"},
     // in clear: the value a message after a name asked about
     {{"¿qué password uso para el websocket?"}, "ah ya la encontré: ⟦Picaflor_2⟧"},
     // the next member of the JSON goes
