@@ -376,6 +376,8 @@ constexpr Regla REGLAS[] = {
     // mañana» gives no value (in a line that gives one, they go with it).
     {"hoy", DESCRIBE},      {"manana", DESCRIBE},   {"ayer", DESCRIBE},     {"anoche", DESCRIBE},
     {"today", DESCRIBE},    {"tomorrow", DESCRIBE}, {"yesterday", DESCRIBE}, {"tonight", DESCRIBE},
+    {"ahorita", DESCRIBE},  {"orita", DESCRIBE},    {"rato", DESCRIBE},     {"enseguida", DESCRIBE},
+    {"pronto", DESCRIBE},
     {"lunes", DESCRIBE},    {"martes", DESCRIBE},   {"miercoles", DESCRIBE}, {"jueves", DESCRIBE},
     {"viernes", DESCRIBE},  {"sabado", DESCRIBE},   {"domingo", DESCRIBE},  {"finde", DESCRIBE},
     {"monday", DESCRIBE},   {"friday", DESCRIBE},   {"weekend", DESCRIBE},

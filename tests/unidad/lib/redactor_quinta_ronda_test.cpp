@@ -221,6 +221,8 @@ const Corriente SIN_VALOR[] = {
     {{}, "el código de verificación no me llega al correo"},
     {{}, "el código de seguridad de la tarjeta no se lo des a nadie"},
     {{}, "la stream key la regeneré ayer por si acaso"},
+    {{}, "te paso la contraseña ahorita"},
+    {{}, "te mando la clave del stream al rato"},
     {{}, "la contraseña del obs es la misma de siempre"},
     {{}, "osea que no tengo clave, ¿la pongo?"},
     {{}, "recuérdame cambiar la contraseña de Twitch el lunes"},
@@ -318,6 +320,9 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{}, "la contraseña 👉 ⟦Chamaco_2k⟧"},
     // the closing quote of a value joined to its name goes
     {{}, "contraseña:“⟦Medialuna44⟧”", "”", false, true},
+    // in clear: the value a message after a name given later, after a
+    // colon that ends a few words of its own
+    {{"te mando la clave del stream ahorita"}, "listo, aquí va: ⟦Sk8-Pw2-Lx9-Qz4⟧"},
     // in clear: the value a message after a name asked about
     {{"¿qué password uso para el websocket?"}, "ah ya la encontré: ⟦Picaflor_2⟧"},
     // the next member of the JSON goes
