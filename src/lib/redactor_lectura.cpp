@@ -1165,7 +1165,7 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     // a lone «>» is left for the reading in its place to settle.
     if (!palabra.empty() && palabra != ">" && palabra.find_first_not_of("-=>:") == std::string_view::npos)
         palabra = {};
-    if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
+    if (std::find(std::begin(FLECHAS), std::end(FLECHAS), palabra) != std::end(FLECHAS)) palabra = {};
     l.palabra = palabra;
     l.rp = papeles(l.palabra);
     l.rn = papeles(sin_signos(l.plano));

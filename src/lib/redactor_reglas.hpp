@@ -455,6 +455,10 @@ constexpr FraseSinValor FRASES_SIN_VALOR[] = {
     {"*", "vez"},     {"*", "veces"},    {"*", "times"},
 };
 
+// Arrows alone that link a name to its value as «:» does («contraseña →
+// x», «la clave 👉 x»), with the emoji's presentation sign or without it.
+constexpr std::string_view FLECHAS[] = {"\u2192", "\u21D2", "\u27A1", "\u27A1\uFE0F", "\U0001F449", "\U0001F449\uFE0F"};
+
 // The names of the keyboard's keys that join others with «+» («Ctrl+Shift+F»):
 // a value made of them, or a function key («F9»), is a key of the keyboard.
 constexpr std::string_view TECLAS_MODIFICADORAS[] = {"ctrl", "control", "alt", "altgr", "shift", "mayus", "cmd",

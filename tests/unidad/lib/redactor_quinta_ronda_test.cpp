@@ -134,6 +134,8 @@ const Secreto NOMBRADOS[] = {
     {{}, "el toekn es ⟦Pampa_Gringa77⟧"},
     {{}, "la clave pues es ⟦Envigado#12⟧, parce", ", parce"},
     {{}, "la clave entonces es ⟦Bandeja_Paisa9⟧"},
+    {{}, "la contraseña 👉 ⟦Chamaco_2k⟧"},
+    {{}, "mi clave de twitch ➡️ ⟦Ajolote_2024⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(Nombrados, RedactorQuintaRondaSecreto, testing::ValuesIn(NOMBRADOS));
 
@@ -316,8 +318,6 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{}, "Clave de transmisión (pegar en el codificador)\n⟦uq5s-0f3c-mw2k-8zra-7ytb⟧", {}, true},
     // the words of the next clause after «y» go
     {{}, "parce la clave del stream es ⟦Nacional.1947⟧ y el server es el de siempre", " y el server es el de siempre"},
-    // an emoji between name and value is taken for the value
-    {{}, "la contraseña 👉 ⟦Chamaco_2k⟧"},
     // the closing quote of a value joined to its name goes
     {{}, "contraseña:“⟦Medialuna44⟧”", "”", false, true},
     // in clear: the value a message after a name given later, after a
@@ -331,6 +331,9 @@ const Secreto SECRETOS_PENDIENTES[] = {
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaSecreto, testing::ValuesIn(SECRETOS_PENDIENTES));
 
 const Corriente CORRIENTES_PENDIENTES[] = {
+    // an arrow after a question about where a secret goes, as «→» there,
+    // gives the words after it as the value
+    {{}, "¿dónde va la stream key? 👉 en Ajustes, Emisión"},
     // a discount code in a text to show goes
     {{}, "pon un texto que diga: Código CHAMACO10 = 10% en la tienda"},
     // a discount code read on stream goes
