@@ -1052,6 +1052,30 @@ constexpr int PIEZAS_HASTA_EL_TEXTO = 8;
 // Whether the piece at `k` stands in a quote that is a text the streamer
 // asks OBS to show (A_LA_VISTA after a request of the catalogue, before
 // the quote): «pon el texto "Código: ANA10" en la escena».
+// Whether the soft keyword at `k` is a code of a shop's offer: one of
+// CODIGOS_PUBLICOS with a word of DE_UNA_OFERTA after it in its sentence.
+// Nothing between them names a secret, is one by its shape or is hidden,
+// nor does a name or a key stand before it in its line: a word there may
+// be hidden, the offer's too, and the line must read the same then. What a
+// line before gave for a secret may stand before it («x, y usen el código
+// ANA10 en la tienda»): hidden, it reads as the mark.
+bool codigo_de_una_oferta(const std::vector<Lectura>& l, std::size_t k) {
+    auto en = [](const auto& tabla, std::string_view p) { return std::find(std::begin(tabla), std::end(tabla), p) != std::end(tabla); };
+    if (!en(CODIGOS_PUBLICOS, sin_signos(l[k].plano))) return false;
+    auto otra_cosa = [&](std::size_t i) { return l[i].a.nombra || l[i].a.secreto || !l[i].direccion.empty(); };
+    // A sentence's reach, so that a long line is not walked again for each
+    // code in it.
+    constexpr std::size_t ALCANCE = 24;
+    const std::size_t linea = l[k].linea;
+    for (std::size_t i = k, n = 0; i > 0 && l[i - 1].linea == linea; --i)
+        if (++n > ALCANCE || (!vacia(l[i - 1]) && otra_cosa(i - 1))) return false;
+    for (std::size_t i = siguiente(l, k + 1, linea), n = 0; i < l.size() && n < ALCANCE; i = siguiente(l, i + 1, linea), ++n) {
+        if (otra_cosa(i) || marca(l[i]) || solo_marcas(l[i].nucleo)) return false;
+        if (en(DE_UNA_OFERTA, sin_signos(l[i].plano))) return true;
+    }
+    return false;
+}
+
 bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
     const std::size_t linea = l[k].linea;
     // The quote that holds it: the nearest one opened before it, or by it,
@@ -1409,6 +1433,11 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             if (!de_emision) l.calla_tras_marca = true;
             l.a.dura = true;
             l.a.blanda = false;
+            continue;
+        }
+        // Not whose it is, a code of a shop's offer names none.
+        if (codigo_de_una_oferta(lecturas, k)) {
+            l.a = Analisis{};
             continue;
         }
         if (es(nucleo, CON_DUENO)) {

@@ -128,6 +128,8 @@ const Secreto NOMBRADOS[] = {
     {{}, "la contraseña es ⟦Fernet_con_Coca1⟧, avisame si anda", ", avisame si anda"},
     {{}, "el pin es ⟦9034⟧ plis", " plis"},
     {{}, "my new password is ⟦Strong#Tacos9⟧"},
+    {{}, "la contraseña de la tienda es ⟦Tianguis#88⟧"},
+    {{}, "el código de seguridad de la tienda: ⟦K7P-2QX⟧"},
     {{}, "codigo de seguridad ⟦K7P-2QX⟧"},
     {{}, "te llegó el código de verificación ⟦553 018⟧"},
     {{}, "el tokne es ⟦Xk9Lm2Np4Rq6⟧"},
@@ -200,6 +202,7 @@ const Corriente OBS[] = {
     {{}, "wey cambia el texto a 'Regreso en 5 min' porfa"},
     {{}, "che, poné el contador de subs arriba a la izquierda"},
     {{}, "po, la escena del BRB tiene el audio muy fuerte"},
+    {{}, "pon un texto que diga: Código CHAMACO10 = 10% en la tienda"},
 };
 INSTANTIATE_TEST_SUITE_P(Obs, RedactorQuintaRondaCorriente, testing::ValuesIn(OBS));
 
@@ -271,6 +274,9 @@ const Corriente OTROS_SENTIDOS[] = {
     {{}, "ese pass de Messi estuvo buenísimo"},
     {{}, "el token de $MEME subió 40% hoy, ¿lo comento en el stream?"},
     {{}, "el token de $GATO bajó 12% en la semana"},
+    {{}, "usen el código CHAMACO10 en la tienda para 10% de descuento"},
+    {{}, "el cupón TACOS20 sirve en el merch hasta el domingo"},
+    {{}, "use code STREAM15 for 15% off in the store"},
 };
 INSTANTIATE_TEST_SUITE_P(OtrosSentidos, RedactorQuintaRondaCorriente, testing::ValuesIn(OTROS_SENTIDOS));
 
@@ -334,10 +340,6 @@ const Corriente CORRIENTES_PENDIENTES[] = {
     // an arrow after a question about where a secret goes, as «→» there,
     // gives the words after it as the value
     {{}, "¿dónde va la stream key? 👉 en Ajustes, Emisión"},
-    // a discount code in a text to show goes
-    {{}, "pon un texto que diga: Código CHAMACO10 = 10% en la tienda"},
-    // a discount code read on stream goes
-    {{}, "usen el código CHAMACO10 en la tienda para 10% de descuento"},
     // the half of a held password, alone as a word, goes
     {{}, "hola a todos, hola chat, ya somos 1234 seguidores", {"hola1234"}},
 };
