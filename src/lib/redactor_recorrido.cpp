@@ -419,9 +419,12 @@ public:
         if (abierto_ != 0 && n.find(abierto_) != std::u32string_view::npos) abierto_ = 0;
         else if (const char32_t c = cierre_de_signo(n.front()); c != 0 && n.find(c, 1) == std::u32string_view::npos)
             abierto_ = c;
-        if (!std::exchange(cerrada_, false)) return false;
-        tras_cita_ = true;
-        return true;
+        const bool cerrada = std::exchange(cerrada_, false);
+        if (cerrada) tras_cita_ = true;
+        // The name of the next member of a JSON text («"port":»): its value
+        // is its own, quoted or not.
+        if (tras_cita_ && nombre_de_miembro(n)) tras_cita_ = false;
+        return cerrada;
     }
     // The closing quote alone, and the signs after it («”,»), which the
     // walk leaves as they are: it ends the value's quote all the same.
@@ -464,6 +467,9 @@ public:
 private:
     // A quote joined to the characters it opens: a lone one may go with them.
     static bool abre(std::u32string_view n) { return n.size() > 1 && cierre_de(n.front()) != 0; }
+    static bool nombre_de_miembro(std::u32string_view n) {
+        return n.size() > 3 && n.front() == U'"' && n.ends_with(U"\":") && n.find(U'"', 1) == n.size() - 2;
+    }
     char32_t cita_ = 0;      // the quote a value opened
     char32_t abierto_ = 0;   // the sign the line leaves open, as the walk follows it
     char32_t abierto_antes_ = 0;

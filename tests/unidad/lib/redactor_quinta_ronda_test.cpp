@@ -165,6 +165,9 @@ const Secreto COPIADOS[] = {
     {{}, "Sofi — hoy a las 20:14\ntoken del bot: ⟦MTIzNDU2Nzg5MDEyMzQ1Njc4OQ.Gh7kLm.TjGZQm7FZ5WcMlYK92qLZcGoPv0UpJaAq⟧\nSofi — hoy a las 20:15\nno lo compartas eh",
      "\nSofi — hoy a las 20:15\nno lo compartas eh"},
     {{}, "Password: ⟦Quetzal*2024⟧\nUser: admin", "\nUser: admin"},
+    {{}, "{\"server_password\": \"⟦xY7pQ2mK9vL4⟧\", \"server_port\": 4455}", ", \"server_port\": 4455}"},
+    {{}, "{\"obs_password\": \"⟦Gallo_Pinto9⟧\", \"escena\": \"Juego\"}", ", \"escena\": \"Juego\"}"},
+    {{}, "{\"token\": \"⟦Xk9Lm2Np4Rq6St8U⟧\", \"port\": 4455, \"host\": \"localhost\"}", ", \"port\": 4455, \"host\": \"localhost\"}"},
 };
 INSTANTIATE_TEST_SUITE_P(Copiados, RedactorQuintaRondaSecreto, testing::ValuesIn(COPIADOS));
 
@@ -331,8 +334,6 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{"te mando la clave del stream ahorita"}, "listo, aquí va: ⟦Sk8-Pw2-Lx9-Qz4⟧"},
     // in clear: the value a message after a name asked about
     {{"¿qué password uso para el websocket?"}, "ah ya la encontré: ⟦Picaflor_2⟧"},
-    // the next member of the JSON goes
-    {{}, "{\"server_password\": \"⟦xY7pQ2mK9vL4⟧\", \"server_port\": 4455}", ", \"server_port\": 4455}"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaSecreto, testing::ValuesIn(SECRETOS_PENDIENTES));
 
