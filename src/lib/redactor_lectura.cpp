@@ -357,14 +357,17 @@ bool corte_sin_memoria(const std::vector<Lectura>& l, std::size_t k) {
     if (oculta_por_si(l[k])) return false;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
-    if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
-    if ((l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k])) return true;
-    // A new subject and its verb: «…está bien, el problema es el audio».
-    // Not the name's own words («, la que uso…, es x», «, la nueva, es x»,
-    // «, el resto es x»): the noun is a word of no role in the table.
+    if (i == 0 || l[i - 1].linea != l[k].linea) return false;
+    const bool coma = l[i - 1].plano.ends_with(',');
+    if (!coma && !((l[i - 1].rp & CONJUNCION) && !oculta_por_si(l[i - 1]))) return false;
+    if (coma && ((l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]))) return true;
+    // A new subject and its verb: «…está bien, el problema es el audio»,
+    // «… y el server es el de siempre». Not the name's own words («, la que
+    // uso…, es x», «, la nueva, es x», «, el resto es x»): the noun is a
+    // word of no role in the table but whose a secret may be.
     if (!(l[k].rp & DETERMINA) || l[k].a.nombra) return false;
     const std::size_t sujeto = siguiente(l, k + 1, l[k].linea);
-    if (sujeto == l.size() || l[sujeto].rn != 0 || l[sujeto].a.nombra || l[sujeto].a.secreto || marca(l[sujeto]) ||
+    if (sujeto == l.size() || (l[sujeto].rn & ~EMISION) != 0 || l[sujeto].a.nombra || l[sujeto].a.secreto || marca(l[sujeto]) ||
         !solo_letras(l[sujeto]) || l[sujeto].plano.back() == ',')
         return false;
     const std::size_t verbo = siguiente(l, sujeto + 1, l[k].linea);

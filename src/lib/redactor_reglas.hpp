@@ -117,6 +117,9 @@ constexpr std::uint32_t A_LA_VISTA = 1u << 27;
 // more often than it gives them, so whose they are («claves de Steam»)
 // does not make it a hard name, and its values must look like values.
 constexpr std::uint32_t PLURAL = 1u << 28;
+// Joins two clauses as a comma does: after it, a new subject and its verb
+// («… es x y el server es el de siempre») open a clause of their own.
+constexpr std::uint32_t CONJUNCION = 1u << 29;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -270,14 +273,14 @@ constexpr Regla REGLAS[] = {
     {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
     {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
     {"me", CORTA | PRONOMBRE | LLEVA},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
-    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA | ABRE},
+    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE | CONJUNCION}, {"o", CORTA | ABRE},
     {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA | SENALA},   {"estan", CORTA},   {"ha", CORTA},
     {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
     {"este", CORTA | SENALA}, {"ese", CORTA},  {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA | SENALA},
-    {"pero", CORTA},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA | SENALA}, {"ahi", CORTA},
+    {"pero", CORTA | CONJUNCION},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA | SENALA}, {"ahi", CORTA},
     {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
-    {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
+    {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE | CONJUNCION},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},     {"cierto", CORTA},  // «la contraseña, por cierto, …»
     {"misma", CORTA},     {"siempre", CORTA}, // «es la misma de siempre»
     // The words of each country that call someone or soften a request
