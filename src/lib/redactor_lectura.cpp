@@ -528,6 +528,19 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool p
     if (pendiente && siguiente(l, k + 1, linea) == l.size() && !no_es_valor(l[k]) &&
         (mezcla(l[k].nucleo) || parece_valor(l[k].nucleo)))
         return k;
+    // «ah ya la encontré: x», «listo, aquí va: x»: a few plain words of its
+    // own and a colon, then the value alone to the end of the line.
+    if (pendiente) {
+        for (std::size_t i = k, n = 0; i < l.size() && n < 5; i = siguiente(l, i + 1, linea), ++n) {
+            if (!minusculas_solas(l[i]) || corte(l, i) || l[i].a.nombra) break;
+            if (!l[i].plano.ends_with(':') || l[i].plano.ends_with("::")) continue;
+            const std::size_t v = siguiente(l, i + 1, linea);
+            if (v < l.size() && siguiente(l, v + 1, linea) == l.size() && !no_es_valor(l[v]) &&
+                u::es_letra_o_digito(l[v].nucleo.front()) && con_forma_de_valor(l[v].nucleo))
+                return v;
+            break;
+        }
+    }
     bool dicho = false;
     bool corrige = false;  // «no, espera,»: a linking word brings the value
     for (int n = 0; n < 8 && k < l.size(); ++n, k = siguiente(l, k + 1, linea)) {

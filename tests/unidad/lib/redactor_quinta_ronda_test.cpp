@@ -154,6 +154,9 @@ const Secreto EN_VARIOS_MENSAJES[] = {
     {{"mi stream key es:"}, "⟦live_88120394_0YjuNNIEeD5DS7pTlpkoxMI38OzTnx⟧"},
     {{"la clave de obs es la misma de siempre"}, "o sea ⟦Caracoles77⟧"},
     {{"la contraseña del websocket es la misma que la del wifi"}, "osea ⟦Lucuma_77⟧"},
+    {{"¿qué password uso para el websocket?"}, "ah ya la encontré: ⟦Picaflor_2⟧"},
+    {{"te mando la clave del stream ahorita"}, "listo, aquí va: ⟦Sk8-Pw2-Lx9-Qz4⟧"},
+    {{"te paso el token del bot al rato"}, "aquí está: ⟦Jacaranda_44⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(EnVariosMensajes, RedactorQuintaRondaSecreto, testing::ValuesIn(EN_VARIOS_MENSAJES));
 
@@ -236,6 +239,8 @@ const Corriente SIN_VALOR[] = {
     {{}, "te mando la clave del stream al rato"},
     {{}, "la contraseña del obs es la misma de siempre"},
     {{}, "osea que no tengo clave, ¿la pongo?"},
+    {{"te paso la contraseña del obs en un rato"}, "ojo: 1080p60 en la salida y el bitrate en 6000"},
+    {{"ahorita te paso la contraseña"}, "mientras tanto: pon la escena Juego2"},
     {{}, "recuérdame cambiar la contraseña de Twitch el lunes"},
     {{}, "cambio la contraseña del obs el viernes, recuérdamelo"},
     {{}, "My password is strong enough, right?"},
@@ -331,10 +336,6 @@ const Secreto SECRETOS_PENDIENTES[] = {
     // the closing quote of a value joined to its name goes
     {{}, "contraseña:“⟦Medialuna44⟧”", "”", false, true},
     // in clear: the value a message after a name given later, after a
-    // colon that ends a few words of its own
-    {{"te mando la clave del stream ahorita"}, "listo, aquí va: ⟦Sk8-Pw2-Lx9-Qz4⟧"},
-    // in clear: the value a message after a name asked about
-    {{"¿qué password uso para el websocket?"}, "ah ya la encontré: ⟦Picaflor_2⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaSecreto, testing::ValuesIn(SECRETOS_PENDIENTES));
 
