@@ -189,7 +189,22 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             if (sola) {
                 copiar();
             } else {
-                anexar_valor_oculto(salida, nucleo, cierre_de_la_linea);
+                // «contraseña:“x”»: the quote that opens the value after its
+                // name closes after the mark, as it does apart from the name.
+                char32_t cierre_del_valor = cierre_de_la_linea;
+                if (cierre_del_valor == 0 && a.nombra) {
+                    const std::size_t signo = nucleo.find_first_of(U":=");
+                    const char32_t c = signo != std::u32string_view::npos && signo + 1 < nucleo.size()
+                                           ? cierre_de(nucleo[signo + 1]) : 0;
+                    // One quoted value, closing signs alone after it: not a
+                    // JSON text of several members in one piece, nor a name
+                    // that announces another value («"password":»).
+                    const std::size_t fin = c != 0 ? nucleo.rfind(c) : std::u32string_view::npos;
+                    if (fin != std::u32string_view::npos && fin > signo + 1 && nucleo.find(c, signo + 2) == fin &&
+                        nucleo.find_first_not_of(CIERRES_TRAS_UNA_CITA, fin + 1) == std::u32string_view::npos)
+                        cierre_del_valor = c;
+                }
+                anexar_valor_oculto(salida, nucleo, cierre_del_valor);
                 espacio_tras_oculto();
             }
             espera = a.espera_valor ? Espera::valor : Espera::nada;

@@ -141,6 +141,8 @@ const Secreto NOMBRADOS[] = {
     {{}, "parce la clave del stream es ⟦Nacional.1947⟧ y el server es el de siempre", " y el server es el de siempre"},
     {{}, "mi clave del stream es ⟦Tinto_con_Limon4⟧ y el audio es del micro Yeti", " y el audio es del micro Yeti"},
     {{}, "la contraseña es ⟦Empanada77⟧ pero el wifi es otro", " pero el wifi es otro"},
+    {{}, "contraseña:“⟦Medialuna44⟧”", "”", false, true},
+    {{}, "pass='⟦Cholula#7⟧', ¿la pongo?", "', ¿la pongo?", false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Nombrados, RedactorQuintaRondaSecreto, testing::ValuesIn(NOMBRADOS));
 
@@ -333,8 +335,6 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{}, "backup code ⟦7H2K-9QXP⟧ por si pierdo el cel", " por si pierdo el cel"},
     // the words of a parenthesis after the name, the value on the next line, go
     {{}, "Clave de transmisión (pegar en el codificador)\n⟦uq5s-0f3c-mw2k-8zra-7ytb⟧", {}, true},
-    // the closing quote of a value joined to its name goes
-    {{}, "contraseña:“⟦Medialuna44⟧”", "”", false, true},
     // in clear: the value a message after a name given later, after a
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaSecreto, testing::ValuesIn(SECRETOS_PENDIENTES));
