@@ -335,7 +335,6 @@ const Secreto SECRETOS_PENDIENTES[] = {
     {{}, "backup code ⟦7H2K-9QXP⟧ por si pierdo el cel", " por si pierdo el cel"},
     // the words of a parenthesis after the name, the value on the next line, go
     {{}, "Clave de transmisión (pegar en el codificador)\n⟦uq5s-0f3c-mw2k-8zra-7ytb⟧", {}, true},
-    // in clear: the value a message after a name given later, after a
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaSecreto, testing::ValuesIn(SECRETOS_PENDIENTES));
 
@@ -343,7 +342,9 @@ const Corriente CORRIENTES_PENDIENTES[] = {
     // an arrow after a question about where a secret goes, as «→» there,
     // gives the words after it as the value
     {{}, "¿dónde va la stream key? 👉 en Ajustes, Emisión"},
-    // the half of a held password, alone as a word, goes
+    // the half of a held password, alone as a word, goes: it may be the
+    // second half of that password typed apart, and the held one is hidden
+    // in every piece that can be it
     {{}, "hola a todos, hola chat, ya somos 1234 seguidores", {"hola1234"}},
 };
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorQuintaRondaCorriente, testing::ValuesIn(CORRIENTES_PENDIENTES));
