@@ -62,7 +62,8 @@
 //    del wifi») are names as hard as «contraseña». OBS's and a streamer's
 //    words (VOCABULARIO: «clave de croma», «Key Light», «código de color»,
 //    «pass the mic», «the key to…», «la contraseña del nivel 3», a name
-//    right after «fuente», «escena» or «filtro») name none, and «contra»
+//    right after «fuente», «escena» or «filtro»; a code with a shop's offer
+//    after it, «usen el código ANA10 en la tienda») name none, and «contra»
 //    names a secret only after an article or a possessive, and not before
 //    «de» («la contra de este juego»); «llave» only with whose it is after
 //    it («la llave del stream»), never as a brace or a door's key. «secret»
@@ -90,7 +91,9 @@
 //    a line that goes on with a secret, and the keywords themselves; and the
 //    words that name whose secret it is when a value follows them («de
 //    OBS:»), and a relative clause of the name in small letters alone before
-//    the word that gives the value («el código que me llegó es [oculto]»).
+//    the word that gives the value («el código que me llegó es [oculto]»),
+//    or before the value itself, shaped as one, with no such word («el
+//    código que me dio twitch [oculto]»).
 //    A «no» stops nothing: «la contraseña ya no es [oculto], ahora
 //    es [oculto]», «La contraseña de OBS: [oculto] [oculto] [oculto]». A
 //    line that names a secret and gives none keeps its words («el token de

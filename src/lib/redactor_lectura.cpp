@@ -357,14 +357,17 @@ bool corte_sin_memoria(const std::vector<Lectura>& l, std::size_t k) {
     if (oculta_por_si(l[k])) return false;
     std::size_t i = k;
     while (i > 0 && vacia(l[i - 1])) --i;
-    if (i == 0 || l[i - 1].linea != l[k].linea || !l[i - 1].plano.ends_with(',')) return false;
-    if ((l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k])) return true;
-    // A new subject and its verb: «…está bien, el problema es el audio».
-    // Not the name's own words («, la que uso…, es x», «, la nueva, es x»,
-    // «, el resto es x»): the noun is a word of no role in the table.
+    if (i == 0 || l[i - 1].linea != l[k].linea) return false;
+    const bool coma = l[i - 1].plano.ends_with(',');
+    if (!coma && !((l[i - 1].rp & CONJUNCION) && !oculta_por_si(l[i - 1]))) return false;
+    if (coma && ((l[k].rn & DESCRIBE) || verbo_con_pronombre(l[k]))) return true;
+    // A new subject and its verb: «…está bien, el problema es el audio»,
+    // «… y el server es el de siempre». Not the name's own words («, la que
+    // uso…, es x», «, la nueva, es x», «, el resto es x»): the noun is a
+    // word of no role in the table but whose a secret may be.
     if (!(l[k].rp & DETERMINA) || l[k].a.nombra) return false;
     const std::size_t sujeto = siguiente(l, k + 1, l[k].linea);
-    if (sujeto == l.size() || l[sujeto].rn != 0 || l[sujeto].a.nombra || l[sujeto].a.secreto || marca(l[sujeto]) ||
+    if (sujeto == l.size() || (l[sujeto].rn & ~EMISION) != 0 || l[sujeto].a.nombra || l[sujeto].a.secreto || marca(l[sujeto]) ||
         !solo_letras(l[sujeto]) || l[sujeto].plano.back() == ',')
         return false;
     const std::size_t verbo = siguiente(l, sujeto + 1, l[k].linea);
@@ -397,8 +400,13 @@ bool minusculas_solas(const Lectura& l) {
 // («es x»): that linking word; else l.size(). The clause is all of small
 // letters: a word with a capital, a digit or a sign may be a piece of the
 // value, and so keeps it from being one.
-std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
-    if (desde >= l.size()) return l.size();
+// Read once for both things the rules ask of such a clause: that linking
+// word, and a value that ends a clause opened by «que» with no linking
+// word, looking like one («el código que me dio twitch TW-8812-QX»), where
+// a name in the clause may have its capital («que me pasó Twitch»).
+Relativa leer_relativa(const std::vector<Lectura>& l, std::size_t desde) {
+    Relativa r{l.size(), l.size()};
+    if (desde >= l.size()) return r;
     const std::size_t linea = l[desde].linea;
     // A plain word of the clause: small letters, a hyphen inside them
     // («post-it»). Not the mark, whose brackets are no word's: what it hid
@@ -417,16 +425,36 @@ std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) {
     }
     // «que me llegó», where it is kept («está en el post-it»), or what was
     // done to it («lo apunté en la libreta»).
-    if (j == l.size() || !minusculas_solas(l[j])) return l.size();
+    if (j == l.size() || !minusculas_solas(l[j])) return r;
     const std::string_view abre = sin_signos(l[j].plano);
-    if (abre != "que" && abre != "esta" && !(pronombre && !(l[j].rp & (DECLARA | VERBO)))) return l.size();
+    if (abre != "que" && abre != "esta" && !(pronombre && !(l[j].rp & (DECLARA | VERBO)))) return r;
+    const bool con_que = j == desde && abre == "que" && l[j].plano == "que";
     j = siguiente(l, j + 1, linea);
+    bool con_mayuscula = false;  // a word of the clause that only the value may follow
     for (int n = 0; n < PALABRAS_DE_UNA_RELATIVA && j < l.size(); ++n, j = siguiente(l, j + 1, linea)) {
-        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) return n > 0 ? j : l.size();
-        if (!llana(l[j]) || l[j].a.nombra || corte(l, j)) return l.size();
+        if ((l[j].rp & DECLARA) && !(l[j].rp & DEBIL)) {
+            if (n > 0 && !con_mayuscula) r.enlace = j;
+            return r;
+        }
+        if (l[j].a.nombra || corte(l, j)) return r;
+        if (llana(l[j])) continue;
+        if (con_que && n > 0 && solo_letras(l[j]) && cierre_de(l[j].nucleo.front()) == 0 && !marca(l[j]) &&
+            !con_forma_de_valor(l[j].nucleo)) {
+            con_mayuscula = true;
+            continue;
+        }
+        // The value, right after the clause: the last word of its line or
+        // of its clause.
+        if (!con_que || n == 0 || !valor_sin_enlace(l[j])) return r;
+        const std::size_t tras = siguiente(l, j + 1, linea);
+        if (tras == l.size() || corte(l, tras) || std::string_view(",;.!").find(l[j].plano.back()) != std::string_view::npos)
+            r.valor = j;
+        return r;
     }
-    return l.size();
+    return r;
 }
+
+std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde) { return leer_relativa(l, desde).enlace; }
 
 // Whether the words from `v` on are advice rather than a value: a verb
 // («practicar», «dormir») and at least one more word, all of small letters.
@@ -504,6 +532,19 @@ std::size_t valor_que_sigue(const std::vector<Lectura>& l, std::size_t k, bool p
     if (pendiente && siguiente(l, k + 1, linea) == l.size() && !no_es_valor(l[k]) &&
         (mezcla(l[k].nucleo) || parece_valor(l[k].nucleo)))
         return k;
+    // «ah ya la encontré: x», «listo, aquí va: x»: a few plain words of its
+    // own and a colon, then the value alone to the end of the line.
+    if (pendiente) {
+        for (std::size_t i = k, n = 0; i < l.size() && n < 5; i = siguiente(l, i + 1, linea), ++n) {
+            if (!minusculas_solas(l[i]) || corte(l, i) || l[i].a.nombra) break;
+            if (!l[i].plano.ends_with(':') || l[i].plano.ends_with("::")) continue;
+            const std::size_t v = siguiente(l, i + 1, linea);
+            if (v < l.size() && siguiente(l, v + 1, linea) == l.size() && !no_es_valor(l[v]) &&
+                u::es_letra_o_digito(l[v].nucleo.front()) && con_forma_de_valor(l[v].nucleo))
+                return v;
+            break;
+        }
+    }
     bool dicho = false;
     bool corrige = false;  // «no, espera,»: a linking word brings the value
     for (int n = 0; n < 8 && k < l.size(); ++n, k = siguiente(l, k + 1, linea)) {
@@ -698,9 +739,12 @@ std::vector<bool> sospechosas(const std::vector<Lectura>& l, const std::vector<b
         // conectar»): judged on the word itself, so that it reads the same
         // once the words around are hidden.
         const bool a_infinitivo = l[k].palabra == "a" && j < l.size() && infinitivo(l[j]);
+        // «que me mandaron por correo»: after a weak linking word, whose or
+        // how the secret came is no value.
+        const bool por_donde = (l[k].rp & DEBIL) && j < l.size() && es(sin_signos(l[j].plano), EMISION);
         // «contraseña: la tengo en el móvil y es x»: a clause about it
         // comes first, its value after the clause's linking word.
-        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo &&
+        if (nombrada && cerca && candidata(j) && !(tras_verbo && l[k].palabra == "a") && !a_infinitivo && !por_donde &&
             l[k].palabra != "al" && !valor_tras_relativa(l, siguiente(l, k + 1, linea)))
             marcada[j] = true;
         // The word before it, when it leads to the keyword.
@@ -1052,6 +1096,30 @@ constexpr int PIEZAS_HASTA_EL_TEXTO = 8;
 // Whether the piece at `k` stands in a quote that is a text the streamer
 // asks OBS to show (A_LA_VISTA after a request of the catalogue, before
 // the quote): «pon el texto "Código: ANA10" en la escena».
+// Whether the soft keyword at `k` is a code of a shop's offer: one of
+// CODIGOS_PUBLICOS with a word of DE_UNA_OFERTA after it in its sentence.
+// Nothing between them names a secret, is one by its shape or is hidden,
+// nor does a name or a key stand before it in its line: a word there may
+// be hidden, the offer's too, and the line must read the same then. What a
+// line before gave for a secret may stand before it («x, y usen el código
+// ANA10 en la tienda»): hidden, it reads as the mark.
+bool codigo_de_una_oferta(const std::vector<Lectura>& l, std::size_t k) {
+    auto en = [](const auto& tabla, std::string_view p) { return std::find(std::begin(tabla), std::end(tabla), p) != std::end(tabla); };
+    if (!en(CODIGOS_PUBLICOS, sin_signos(l[k].plano))) return false;
+    auto otra_cosa = [&](std::size_t i) { return l[i].a.nombra || l[i].a.secreto || !l[i].direccion.empty(); };
+    // A sentence's reach, so that a long line is not walked again for each
+    // code in it.
+    constexpr std::size_t ALCANCE = 24;
+    const std::size_t linea = l[k].linea;
+    for (std::size_t i = k, n = 0; i > 0 && l[i - 1].linea == linea; --i)
+        if (++n > ALCANCE || (!vacia(l[i - 1]) && otra_cosa(i - 1))) return false;
+    for (std::size_t i = siguiente(l, k + 1, linea), n = 0; i < l.size() && n < ALCANCE; i = siguiente(l, i + 1, linea), ++n) {
+        if (otra_cosa(i) || marca(l[i]) || solo_marcas(l[i].nucleo)) return false;
+        if (en(DE_UNA_OFERTA, sin_signos(l[i].plano))) return true;
+    }
+    return false;
+}
+
 bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
     const std::size_t linea = l[k].linea;
     // The quote that holds it: the nearest one opened before it, or by it,
@@ -1165,7 +1233,7 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     // a lone «>» is left for the reading in its place to settle.
     if (!palabra.empty() && palabra != ">" && palabra.find_first_not_of("-=>:") == std::string_view::npos)
         palabra = {};
-    if (palabra == "\u2192" || palabra == "\u21D2") palabra = {};  // → ⇒
+    if (std::find(std::begin(FLECHAS), std::end(FLECHAS), palabra) != std::end(FLECHAS)) palabra = {};
     l.palabra = palabra;
     l.rp = papeles(l.palabra);
     l.rn = papeles(sin_signos(l.plano));
@@ -1358,6 +1426,19 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 continue;
             }
         }
+        // «el código que me dio twitch TW-8812-QX»: a relative clause of the
+        // name and a value right after it, with no linking word, names a
+        // secret, and that word is its value.
+        if (!l.a.secreto && !anuncia_valor(l)) {
+            const std::size_t v = leer_relativa(lecturas, siguiente(lecturas, k + 1, l.linea)).valor;
+            if (v < lecturas.size()) {
+                if (!lecturas[v].a.secreto && lecturas[v].direccion.empty() && !marca(lecturas[v]))
+                    lecturas[v].valor_directo = true;
+                l.a.dura = true;
+                l.a.blanda = false;
+                continue;
+            }
+        }
         if (l.a.dura || l.a.secreto) continue;
         if (es(nucleo, TRAS_ARTICULO) && !(misma_linea && (lecturas[previa].rp & DETERMINA))) {
             l.a = Analisis{};
@@ -1406,6 +1487,11 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
             if (!de_emision) l.calla_tras_marca = true;
             l.a.dura = true;
             l.a.blanda = false;
+            continue;
+        }
+        // Not whose it is, a code of a shop's offer names none.
+        if (codigo_de_una_oferta(lecturas, k)) {
+            l.a = Analisis{};
             continue;
         }
         if (es(nucleo, CON_DUENO)) {

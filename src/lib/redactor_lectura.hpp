@@ -233,6 +233,14 @@ bool minusculas_solas(const Lectura& l);
 bool valor_sin_enlace(const Lectura& l);
 bool de_quien_sin_preposicion(const std::vector<Lectura>& l, std::size_t j, const std::vector<bool>& valores);
 bool corte(const std::vector<Lectura>& l, std::size_t k);
+// A relative clause of a secret's name, from `desde` on (see leer_relativa):
+// the linking word that gives its value, and a value right after it with no
+// linking word; l.size() for each that is not there.
+struct Relativa {
+    std::size_t enlace;
+    std::size_t valor;
+};
+Relativa leer_relativa(const std::vector<Lectura>& l, std::size_t desde);
 std::size_t relativa(const std::vector<Lectura>& l, std::size_t desde);
 // Whether such a clause from `desde` on gives, after its linking word, a
 // value that looks like one («… y es Gato77»).

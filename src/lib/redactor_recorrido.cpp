@@ -197,7 +197,22 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             if (sola) {
                 copiar();
             } else {
-                anexar_valor_oculto(salida, nucleo, cierre_de_la_linea);
+                // «contraseña:“x”»: the quote that opens the value after its
+                // name closes after the mark, as it does apart from the name.
+                char32_t cierre_del_valor = cierre_de_la_linea;
+                if (cierre_del_valor == 0 && a.nombra) {
+                    const std::size_t signo = nucleo.find_first_of(U":=");
+                    const char32_t c = signo != std::u32string_view::npos && signo + 1 < nucleo.size()
+                                           ? cierre_de(nucleo[signo + 1]) : 0;
+                    // One quoted value, closing signs alone after it: not a
+                    // JSON text of several members in one piece, nor a name
+                    // that announces another value («"password":»).
+                    const std::size_t fin = c != 0 ? nucleo.rfind(c) : std::u32string_view::npos;
+                    if (fin != std::u32string_view::npos && fin > signo + 1 && nucleo.find(c, signo + 2) == fin &&
+                        nucleo.find_first_not_of(CIERRES_TRAS_UNA_CITA, fin + 1) == std::u32string_view::npos)
+                        cierre_del_valor = c;
+                }
+                anexar_valor_oculto(salida, nucleo, cierre_del_valor);
                 espacio_tras_oculto();
             }
             espera = a.espera_valor ? Espera::valor : Espera::nada;
@@ -386,10 +401,13 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
 // they stay, as the name does.
 std::size_t tras_la_relativa(const std::vector<Lectura>& l, std::size_t desde, const std::vector<bool>& valores,
                              const std::vector<bool>& marcada) {
-    const std::size_t enlace = relativa(l, desde);
+    const Relativa r = leer_relativa(l, desde);
+    // With no linking word, the value right after the clause.
+    const std::size_t enlace = r.enlace < l.size() ? r.enlace : r.valor;
     if (enlace == l.size()) return desde;
     for (std::size_t i = desde; i < enlace; ++i)
         if (valores[i]) return desde;
+    if (enlace == r.valor) return valores[enlace] || marcada[enlace] ? enlace : desde;
     const std::size_t v = siguiente(l, enlace + 1, l[enlace].linea);
     return v < l.size() && (valores[v] || marcada[v]) ? enlace : desde;
 }
@@ -427,9 +445,12 @@ public:
         if (abierto_ != 0 && n.find(abierto_) != std::u32string_view::npos) abierto_ = 0;
         else if (const char32_t c = cierre_de_signo(n.front()); c != 0 && n.find(c, 1) == std::u32string_view::npos)
             abierto_ = c;
-        if (!std::exchange(cerrada_, false)) return false;
-        tras_cita_ = true;
-        return true;
+        const bool cerrada = std::exchange(cerrada_, false);
+        if (cerrada) tras_cita_ = true;
+        // The name of the next member of a JSON text («"port":»): its value
+        // is its own, quoted or not.
+        if (tras_cita_ && nombre_de_miembro(n)) tras_cita_ = false;
+        return cerrada;
     }
     // The closing quote alone, and the signs after it («”,»), which the
     // walk leaves as they are: it ends the value's quote all the same.
@@ -472,6 +493,9 @@ public:
 private:
     // A quote joined to the characters it opens: a lone one may go with them.
     static bool abre(std::u32string_view n) { return n.size() > 1 && cierre_de(n.front()) != 0; }
+    static bool nombre_de_miembro(std::u32string_view n) {
+        return n.size() > 3 && n.front() == U'"' && n.ends_with(U"\":") && n.find(U'"', 1) == n.size() - 2;
+    }
     char32_t cita_ = 0;      // the quote a value opened
     char32_t abierto_ = 0;   // the sign the line leaves open, as the walk follows it
     char32_t abierto_antes_ = 0;

@@ -117,6 +117,9 @@ constexpr std::uint32_t A_LA_VISTA = 1u << 27;
 // more often than it gives them, so whose they are («claves de Steam»)
 // does not make it a hard name, and its values must look like values.
 constexpr std::uint32_t PLURAL = 1u << 28;
+// Joins two clauses as a comma does: after it, a new subject and its verb
+// («… es x y el server es el de siempre») open a clause of their own.
+constexpr std::uint32_t CONJUNCION = 1u << 29;
 // Ends the wait for a value: a value never stands right after it.
 constexpr std::uint32_t NO_ES_VALOR = CORTA | DESCRIBE | ACOMPANA | DETERMINA | DECLARA | VERBO;
 // The closed list of words a line that gives a secret keeps: every other
@@ -161,6 +164,8 @@ constexpr Regla REGLAS[] = {
     // sounds the same.
     {"tokn", CLAVE | ENTERA},
     {"tkn", CLAVE | ENTERA},
+    {"tokne", CLAVE | ENTERA},
+    {"toekn", CLAVE | ENTERA},
     // A stream key written as one word, as forms and files name it.
     {"streamkey", CLAVE | ENTERA},
     {"stream_key", CLAVE | ENTERA},
@@ -205,6 +210,12 @@ constexpr Regla REGLAS[] = {
     // A phone's: «el PIN del móvil 4821».
     {"movil", EMISION},    {"telefono", EMISION}, {"celular", EMISION}, {"phone", EMISION},
     {"mobile", EMISION},   {"sim", EMISION},
+    // What a code is for: «el código de seguridad K7P-2QX», «backup code
+    // x». Not «acceso»: «el código de acceso rápido: x» names the value
+    // after «rápido».
+    {"seguridad", EMISION}, {"verificacion", EMISION}, {"recuperacion", EMISION}, {"confirmacion", EMISION},
+    {"respaldo", EMISION},  {"security", EMISION},     {"verification", EMISION}, {"recovery", EMISION},
+    {"backup", EMISION},
     // Linking words.
     {"es", DECLARA | VERBO | CORTA | LLEVA},
     {"era", DECLARA | VERBO | CORTA | LLEVA},
@@ -262,15 +273,21 @@ constexpr Regla REGLAS[] = {
     {"quien", CORTA},     {"con", CORTA | LLEVA},                 {"sin", CORTA},     {"lo", CORTA | ABRE | PRONOMBRE},
     {"le", CORTA | PRONOMBRE},                {"les", CORTA | PRONOMBRE},             {"se", CORTA | PRONOMBRE},
     {"me", CORTA | PRONOMBRE | LLEVA},                {"te", CORTA | PRONOMBRE},              {"nos", CORTA | PRONOMBRE},
-    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE}, {"o", CORTA},
+    {"os", CORTA},        {"unos", CORTA},    {"unas", CORTA},    {"y", CORTA | ABRE | CONJUNCION}, {"o", CORTA | ABRE},
     {"u", CORTA},         {"e", CORTA | ABRE}, {"esta", CORTA | SENALA},   {"estan", CORTA},   {"ha", CORTA},
     {"han", CORTA},       {"hay", CORTA},     {"mis", CORTA},     {"tus", CORTA},     {"sus", CORTA},
     {"este", CORTA | SENALA}, {"ese", CORTA},  {"esa", CORTA},     {"eso", CORTA},     {"esto", CORTA | SENALA},
-    {"pero", CORTA},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA | SENALA}, {"ahi", CORTA},
+    {"pero", CORTA | CONJUNCION},      {"cuando", CORTA},  {"donde", CORTA},   {"aqui", CORTA | SENALA}, {"ahi", CORTA},
     {"alli", CORTA},      {"nunca", CORTA},   {"tampoco", CORTA}, {"tambien", CORTA}, {"aun", CORTA},
     {"todavia", CORTA},   {"solo", CORTA},    {"bien", CORTA},    {"mal", CORTA},     {"otra", CORTA | ABRE},
-    {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE},     {"or", CORTA},      {"it", CORTA | ABRE},
+    {"otro", CORTA},      {"not", CORTA},     {"and", CORTA | ABRE | CONJUNCION},     {"or", CORTA},      {"it", CORTA | ABRE},
     {"mismo", CORTA},     {"cierto", CORTA},  // «la contraseña, por cierto, …»
+    {"misma", CORTA},     {"siempre", CORTA}, // «es la misma de siempre»
+    // The words of each country that call someone or soften a request
+    // («che», «wey», «parce», «po», «porfa»), and «pa» for «para».
+    {"che", CORTA},       {"wey", CORTA},     {"guey", CORTA},    {"parce", CORTA},   {"po", CORTA},
+    {"compa", CORTA},     {"bro", CORTA},     {"oye", CORTA},     {"porfa", CORTA},   {"plis", CORTA},
+    {"pls", CORTA},       {"pa", PREPOSICION | CORTA},
     // Where a thing is kept: «the password to the safe is under the rug»
     // says a place, not the value.
     {"under", CORTA},     {"underneath", CORTA}, {"beneath", CORTA}, {"behind", CORTA}, {"inside", CORTA},
@@ -288,7 +305,9 @@ constexpr Regla REGLAS[] = {
     {"faltan", SIGUE},    {"acaba", SIGUE},   {"termina", SIGUE}, {"sigue", SIGUE | DESCRIBE},
     {"continua", SIGUE},  {"final", SIGUE},
     {"rest", SIGUE},      {"half", SIGUE},    {"remaining", SIGUE}, {"ends", SIGUE},  {"end", SIGUE},
-    {"pues", ABRE},       {"vale", ABRE},     {"ok", ABRE},       {"bueno", ABRE},
+    // «la clave pues es x»: a filler between a name and its linking word;
+    // «osea x» as «o sea x».
+    {"pues", ABRE | CORTA}, {"entonces", ABRE | CORTA}, {"osea", ABRE | DECLARA}, {"vale", ABRE},     {"ok", ABRE},       {"bueno", ABRE},
     {"primera", ABRE},    {"segunda", ABRE},  {"ultima", ABRE},   {"ultimo", ABRE},
     {"other", ABRE},      {"first", ABRE},    {"second", ABRE},   {"last", ABRE},     {"it's", DECLARA | LLEVA},
     {"queda", SIGUE | LLEVA}, {"quedan", SIGUE | LLEVA},
@@ -334,7 +353,8 @@ constexpr Regla REGLAS[] = {
     // own: «…, creo», «…, no la compartas».
     {"creo", DESCRIBE},     {"supongo", DESCRIBE},
     {"compartas", DESCRIBE | CORTE}, {"ensenes", DESCRIBE | CORTE}, {"digas", DESCRIBE | CORTE},
-    {"muestres", DESCRIBE | CORTE},
+    {"muestres", DESCRIBE | CORTE}, {"des", DESCRIBE | CORTE}, {"pases", DESCRIBE | CORTE}, {"mandes", DESCRIBE | CORTE},
+    {"nadie", CORTA},       {"nada", CORTA},
     // What a text source shows.
     {"texto", A_LA_VISTA},  {"text", A_LA_VISTA},   {"titulo", A_LA_VISTA}, {"title", A_LA_VISTA},
     {"rotulo", A_LA_VISTA}, {"letrero", A_LA_VISTA}, {"cartel", A_LA_VISTA}, {"banner", A_LA_VISTA},
@@ -343,6 +363,11 @@ constexpr Regla REGLAS[] = {
     {"caduco", DESCRIBE},   {"caduca", DESCRIBE},   {"vencio", DESCRIBE},   {"vence", DESCRIBE},
     {"vencido", DESCRIBE},  {"vencida", DESCRIBE},  {"revocado", DESCRIBE}, {"revocada", DESCRIBE},
     {"falla", DESCRIBE},    {"fallo", DESCRIBE},    {"funciona", DESCRIBE}, {"sirve", DESCRIBE},
+    {"anda", DESCRIBE},     {"jala", DESCRIBE},
+    // What the streamer asks after a comma, in the voseo too: «…, fijate si
+    // anda», «…, avisame».
+    {"fijate", DESCRIBE},   {"fijense", DESCRIBE},  {"avisame", DESCRIBE},  {"decime", DESCRIBE},
+    {"dime", DESCRIBE},     {"proba", DESCRIBE},    {"probala", DESCRIBE},  {"pruebala", DESCRIBE},
     {"reconecta", DESCRIBE | CORTE}, {"renueva", DESCRIBE | CORTE},
     {"expired", DESCRIBE},  {"expires", DESCRIBE},  {"revoked", DESCRIBE},  {"invalid", DESCRIBE},
     {"wrong", DESCRIBE},    {"reconnect", DESCRIBE | CORTE},
@@ -354,6 +379,20 @@ constexpr Regla REGLAS[] = {
     // mañana» gives no value (in a line that gives one, they go with it).
     {"hoy", DESCRIBE},      {"manana", DESCRIBE},   {"ayer", DESCRIBE},     {"anoche", DESCRIBE},
     {"today", DESCRIBE},    {"tomorrow", DESCRIBE}, {"yesterday", DESCRIBE}, {"tonight", DESCRIBE},
+    {"ahorita", DESCRIBE},  {"orita", DESCRIBE},    {"rato", DESCRIBE},     {"enseguida", DESCRIBE},
+    {"pronto", DESCRIBE},
+    {"lunes", DESCRIBE},    {"martes", DESCRIBE},   {"miercoles", DESCRIBE}, {"jueves", DESCRIBE},
+    {"viernes", DESCRIBE},  {"sabado", DESCRIBE},   {"domingo", DESCRIBE},  {"finde", DESCRIBE},
+    {"monday", DESCRIBE},   {"friday", DESCRIBE},   {"weekend", DESCRIBE},
+    // How strong or long a secret is: «my password is strong enough, right?»,
+    // «la contraseña es muy débil».
+    {"strong", DESCRIBE},   {"weak", DESCRIBE},     {"secure", DESCRIBE},   {"safe", DESCRIBE},
+    {"enough", DESCRIBE},   {"long", DESCRIBE},     {"short", DESCRIBE},    {"fuerte", DESCRIBE},
+    {"debil", DESCRIBE},    {"segura", DESCRIBE},   {"larga", DESCRIBE},    {"largo", DESCRIBE},
+    {"corta", DESCRIBE},    {"facil", DESCRIBE},    {"dificil", DESCRIBE},  {"easy", DESCRIBE},
+    // What a coin's token did: «el token de $MEME subió 40% hoy».
+    {"subio", DESCRIBE},    {"bajo", DESCRIBE},     {"cayo", DESCRIBE},     {"pumped", DESCRIBE},
+    {"dumped", DESCRIBE},
     // What a secret must hold: «la contraseña debe tener 12 caracteres?»
     // (and «debe ser x» gives one). Not «tiene»: «la contraseña tiene x y
     // 55» gives pieces of one.
@@ -405,6 +444,15 @@ constexpr Vocablo VOCABULARIO[] = {
     {"secret", "to"},        
 };
 
+// A shop's offer: in a line with one of these words, a code («código»,
+// «code», «cupón») is one the streamer reads on stream for everyone to use
+// («usen el código CHAMACO10 para 10% de descuento»), public, and names no
+// secret. Its own name («el código de seguridad») makes it a secret's all
+// the same.
+constexpr std::string_view CODIGOS_PUBLICOS[] = {"codigo", "code", "cupon", "coupon"};
+constexpr std::string_view DE_UNA_OFERTA[] = {"descuento", "descuentos", "cupon",    "cupones", "promo", "promocion",
+                                              "oferta",    "discount",   "coupon",   "tienda",  "store", "merch"};
+
 // Two words that say how or how often, never a value: the first of them,
 // right after a secret's name, is read as DESCRIBE («la contraseña tiene
 // que tener 8 letras», «me pide contraseña cada vez», «puse mal la
@@ -418,6 +466,10 @@ constexpr FraseSinValor FRASES_SIN_VALOR[] = {
     {"tiene", "que"}, {"tienen", "que"}, {"tenia", "que"}, {"has", "to"}, {"have", "to"},
     {"*", "vez"},     {"*", "veces"},    {"*", "times"},
 };
+
+// Arrows alone that link a name to its value as «:» does («contraseña →
+// x», «la clave 👉 x»), with the emoji's presentation sign or without it.
+constexpr std::string_view FLECHAS[] = {"\u2192", "\u21D2", "\u27A1", "\u27A1\uFE0F", "\U0001F449", "\U0001F449\uFE0F"};
 
 // The names of the keyboard's keys that join others with «+» («Ctrl+Shift+F»):
 // a value made of them, or a function key («F9»), is a key of the keyboard.

@@ -206,15 +206,10 @@ const Secreto SIN_ENLACE_Y_ERRATAS[] = {
     {{}, "mi contraseña wifi ⟦Casa-Lopez-5⟧"},
     {{}, "la clabe del wifi: ⟦Casa_2020⟧"},
     {{}, "el tkn del bot: ⟦Zq9Lm2Np8Rt1Vx4⟧"},
+    {{}, "el código que me dio twitch ⟦TW-8812-QX⟧"},
 };
 INSTANTIATE_TEST_SUITE_P(SinEnlaceYErratas, RedactorCuartaRondaSecreto, testing::ValuesIn(SIN_ENLACE_Y_ERRATAS));
 
-// Not met yet: a code given right after a relative clause of its name,
-// with no linking word.
-const Secreto PENDIENTES[] = {
-    {{}, "el código que me dio twitch ⟦TW-8812-QX⟧"},
-};
-INSTANTIATE_TEST_SUITE_P(DISABLED_Pendientes, RedactorCuartaRondaSecreto, testing::ValuesIn(PENDIENTES));
 
 // ---- What must reach every destination whole --------------------------------
 

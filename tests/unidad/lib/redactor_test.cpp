@@ -39,7 +39,7 @@ TEST(Secretos, Tabla) {
         {"token suelto", "token abc123 sigue", "token [oculto] sigue"},
         {"valor dentro de la pieza", "PassWord=hunter2 sigue", "[oculto] sigue"},
         {"json en una pieza", R"({"password":"x","usuario":"ana"})", "[oculto]"},
-        {"json con espacio", R"("access_token": "abc", "n": 1)", R"("access_token": "[oculto]", "[oculto]": [oculto])"},
+        {"json con espacio", R"("access_token": "abc", "n": 1)", R"("access_token": "[oculto]", "n": 1)"},
         {"contraseña con mayusculas", "LA CONTRASEÑA=x es", "LA [oculto] es"},
         {"contraseña dentro de una palabra", "micontraseñaes:x fin", "[oculto] [oculto]"},
         {"contrasena sin tilde", "tu contrasena es x", "tu contrasena es [oculto]"},
