@@ -1060,71 +1060,95 @@ bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
 // its analysis, the address it reads as) depends on its characters alone,
 // and on the held secrets too short to give a piece: the words a thread
 // reads again and again («mi», «contraseña», «es») are read once. Kept
-// small, and forgotten whole when full.
+// small, and forgotten whole when full. The pieces of a Leido look into
+// what it keeps, so it is forgotten only when no Leido of the thread
+// stands: until then a full memory keeps no more.
 class LecturasDePiezas {
 public:
-    // Fills `l` from its `original` when that piece was read before.
-    bool dar(Lectura& l) const {
+    struct Guardada {
+        TextosDePieza textos;
+        Lectura lectura;  // looks into `textos`
+    };
+    // Fills `l` from the piece of characters `original` when that piece
+    // was read before.
+    bool dar(std::string_view original, Lectura& l) const {
         if (!en_uso_) return false;
-        const auto it = leidas_.find(l.original);
-        if (it == leidas_.end()) return false;
+        const auto it = indice_.find(original);
+        if (it == indice_.end()) return false;
         const std::u32string_view nucleo = l.nucleo;
         const std::size_t linea = l.linea;
-        l = it->second;
+        l = it->second->lectura;
         l.nucleo = nucleo;
         l.linea = linea;
         return true;
     }
-    // Before its neighbours are read: what it is by itself.
-    void guardar(const Lectura& l) {
-        if (!en_uso_ || l.original.size() > MAS_LARGA) return;
-        if (leidas_.size() >= MAXIMO) leidas_.clear();
-        Lectura& x = leidas_.emplace(l.original, l).first->second;
-        x.nucleo = {};
-        x.linea = 0;
+    // Where the texts of the piece `original`, not read before, are kept;
+    // none when they are not kept here.
+    Guardada* sitio(std::string_view original) {
+        if (!en_uso_ || original.size() > MAS_LARGA || guardadas_.size() >= MAXIMO) return nullptr;
+        return &guardadas_.emplace_back();
     }
-    // A held secret too short to give a piece is sought as a whole piece,
-    // by the analysis: with one held, no piece is taken from here.
-    void para(const std::vector<std::string>& conocidos) {
+    // Before its neighbours are read: what it is by itself.
+    void guardar(Guardada& g, const Lectura& l) {
+        g.lectura = l;
+        g.lectura.nucleo = {};
+        g.lectura.linea = 0;
+        indice_.emplace(g.textos.original, &g);
+    }
+    // A Leido starts reading (`conocidos`: the secrets it reads with), or
+    // is gone.
+    void empezar(const std::vector<std::string>& conocidos) {
+        if (vivos_ == 0 && guardadas_.size() >= MAXIMO) {
+            indice_.clear();
+            guardadas_.clear();
+        }
+        ++vivos_;
+        // A held secret too short to give a piece is sought as a whole
+        // piece, by the analysis: with one held, no piece is taken from here.
         en_uso_ = std::none_of(conocidos.begin(), conocidos.end(),
                                [](const std::string& s) { return !s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO; });
     }
+    void terminar() { --vivos_; }
 
 private:
     static constexpr std::size_t MAXIMO = 1024;
     static constexpr std::size_t MAS_LARGA = 48;  // longer pieces (keys, addresses) seldom come again
-    std::unordered_map<std::string, Lectura> leidas_;
+    std::deque<Guardada> guardadas_;
+    std::unordered_map<std::string_view, const Guardada*> indice_;
     bool en_uso_ = false;
+    int vivos_ = 0;  // the Leido of the thread that stand
 };
 
-LecturasDePiezas& lecturas_de_piezas(const std::vector<std::string>& conocidos) {
+LecturasDePiezas& lecturas_de_piezas() {
     thread_local LecturasDePiezas l;
-    l.para(conocidos);
     return l;
 }
 
-// What a piece is by itself, read from its characters, and kept for the
-// next time the thread meets it.
-void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::string>& conocidos,
-               LecturasDePiezas& ya_leidas) {
+// What a piece is by itself, read from its characters (`x.original`), its
+// texts kept in `x`.
+void leer_sola(Lectura& l, TextosDePieza& x, bool ascii, bool al_corte, const std::vector<std::string>& conocidos) {
     std::string normal;
+    l.original = x.original;
     if (ascii) {
         // ASCII (most words): its own compatible form, lowercased by
         // itself, with no accent or sign of another script to take off.
-        l.baja = l.original;
-        for (char& c : l.baja)
+        x.baja = x.original;
+        for (char& c : x.baja)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        l.plano = l.baja;
+        l.baja = x.baja;
+        l.plano = x.baja;
     } else {
         const std::u32string compatible = u::compatible(l.nucleo);
         const std::u32string baja32 = u::minusculas(compatible);
         std::u32string plano32 = baja32;
         for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
         normal = u8::codificar(compatible);
-        l.baja = u8::codificar(baja32);
-        l.plano = u8::codificar(plano32);
+        x.baja = u8::codificar(baja32);
+        x.plano = u8::codificar(plano32);
+        l.baja = x.baja;
+        l.plano = x.plano;
     }
-    const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano, al_corte};
+    const Pieza pieza{ascii ? l.original : std::string_view(normal), l.baja, l.plano, al_corte};
     l.a = analizar(pieza, l.original, conocidos);
     std::string_view palabra = l.plano;
     while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
@@ -1142,10 +1166,10 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     l.rp = papeles(l.palabra);
     l.rn = papeles(sin_signos(l.plano));
     if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza) && !tiene_token_telegram(pieza)) {
-        l.direccion = direccion_leida(l.original);
+        x.direccion = direccion_leida(l.original);
+        l.direccion = x.direccion;
         if (!l.direccion.empty()) l.a = Analisis{};
     }
-    if (!al_corte) ya_leidas.guardar(l);
 }
 
 namespace {
@@ -1166,6 +1190,7 @@ SitioDeLasPiezas& sitio_de_las_piezas() {
 }  // namespace
 
 Leido::~Leido() {
+    lecturas_de_piezas().terminar();
     SitioDeLasPiezas& r = sitio_de_las_piezas();
     // A text read while another is: the one kept is the larger, if short.
     if (r.trozos.capacity() < trozos.capacity() && trozos.capacity() <= PIEZAS_DE_UN_TEXTO_CORTO) {
@@ -1199,6 +1224,16 @@ void Leido::marcar_frases_sin_valor() {
 
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
+    lecturas_de_piezas().empezar(conocidos);
+    try {
+        leer(cortado, conocidos, sigue);
+    } catch (...) {
+        lecturas_de_piezas().terminar();
+        throw;
+    }
+}
+
+void Leido::leer(bool cortado, const std::vector<std::string>& conocidos, bool sigue) {
     {
         SitioDeLasPiezas& r = sitio_de_las_piezas();
         trozos.swap(r.trozos);
@@ -1219,7 +1254,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
 
     lecturas.resize(trozos.size());
-    LecturasDePiezas& ya_leidas = lecturas_de_piezas(conocidos);
+    LecturasDePiezas& ya_leidas = lecturas_de_piezas();
+    // The characters of a piece in UTF-8, where the thread's memory is
+    // asked for it.
+    thread_local std::string utf8;
     std::size_t linea = 0;
     bool tras_nombre = false;  // the piece before with characters names a secret
     for (std::size_t k = 0; k < trozos.size(); ++k) {
@@ -1230,21 +1268,28 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         l.nucleo = std::u32string_view(t.data() + z.inicio, z.fin - z.inicio);
         if (l.nucleo.empty()) continue;
         const bool ascii = std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return c < 0x80; });
+        utf8.clear();
         if (ascii) {
-            l.original.assign(l.nucleo.size(), '\0');
-            for (std::size_t i = 0; i < l.nucleo.size(); ++i) l.original[i] = static_cast<char>(l.nucleo[i]);
+            utf8.resize(l.nucleo.size());
+            for (std::size_t i = 0; i < l.nucleo.size(); ++i) utf8[i] = static_cast<char>(l.nucleo[i]);
         } else {
-            l.original = u8::codificar(l.nucleo);
+            for (const char32_t c : l.nucleo) u8::anexar(utf8, c);
         }
         // A piece that runs into the cut is read by itself.
         const bool al_corte = cortado && !z.con_espacio;
-        if (al_corte || !ya_leidas.dar(l)) leer_sola(l, ascii, al_corte, conocidos, ya_leidas);
+        if (al_corte || !ya_leidas.dar(utf8, l)) {
+            LecturasDePiezas::Guardada* guardada = al_corte ? nullptr : ya_leidas.sitio(utf8);
+            TextosDePieza* x = guardada ? &guardada->textos : propios.emplace_back(std::make_unique<TextosDePieza>()).get();
+            x->original = utf8;
+            leer_sola(l, *x, ascii, al_corte, conocidos);
+            if (guardada) ya_leidas.guardar(*guardada, l);
+        }
         // «Ajustes > Emisión»: a lone «>» walks a menu and gives no value,
         // unless it follows a secret's name («clave > x»), where it links
         // the name to its value as «->» does. The piece before decides it,
         // so it is settled here and not kept with the piece.
         if (l.palabra == ">" && tras_nombre) {
-            l.palabra.clear();
+            l.palabra = {};
             l.rp = papeles(l.palabra);
         }
         tras_nombre = l.a.nombra;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,22 +25,25 @@ struct Trozo {
     bool con_espacio;
 };
 
-// One piece as the rules read it.
+// One piece as the rules read it. Its texts look into where its reading
+// keeps them (the thread's memory of pieces read, or the Leido that read
+// it), which stands as long as the Leido does: copying a piece copies no
+// characters.
 struct Lectura {
     std::u32string_view nucleo;  // its characters, without the whitespace after
-    std::string original;
-    std::string baja;
-    std::string plano;
+    std::string_view original;
+    std::string_view baja;
+    std::string_view plano;
     // The word as a linking word: a colon, an equals sign or a comma may
     // follow it ("es:"); empty for punctuation alone ("->", "→"). A quote
-    // before it makes it a value ("\"a b\"").
-    std::string palabra;
+    // before it makes it a value ("\"a b\""). A piece of `plano`.
+    std::string_view palabra;
     std::uint32_t rp = 0;  // what `palabra` is to the rule table
     std::uint32_t rn = 0;  // what the piece without its signs is to it
     // An address whose stream key or secret parameters are hidden in place
     // («rtmp://a.rtmp.youtube.com/live2/[oculto]», «…?token=[oculto]»):
     // what is written for it. Empty for any other piece.
-    std::string direccion;
+    std::string_view direccion;
     Analisis a;
     std::size_t linea = 0;
     // One of the words that end a line pointing at its value in the next
@@ -117,8 +121,17 @@ struct Arrastre {
     bool operator==(const Arrastre&) const = default;
 };
 
-// A text cut into its pieces and read. The pieces look into `t`: built in
-// place and never copied or moved.
+// The texts of a piece read by itself, where its Lectura looks.
+struct TextosDePieza {
+    std::string original;
+    std::string baja;
+    std::string plano;  // empty when it is `baja` (ASCII)
+    std::string direccion;
+};
+
+// A text cut into its pieces and read. The pieces look into `t`, and into
+// `propios` or the thread's memory of pieces read: built in place and never
+// copied or moved.
 struct Leido {
     std::u32string t;
     std::vector<Trozo> trozos;
@@ -128,6 +141,9 @@ struct Leido {
     // of a secret or a word that says a value follows: «mi clave de
     // emisión es la siguiente», «… es esta de aquí», «… te la pongo abajo».
     std::vector<bool> apuntan;
+    // The texts of the pieces the thread's memory does not keep (a piece
+    // that runs into the cut, a long one).
+    std::vector<std::unique_ptr<TextosDePieza>> propios;
 
     // `sigue`: more words follow this text (a stretch of a longer one), so
     // no piece of it is the last.
@@ -138,6 +154,7 @@ struct Leido {
     ~Leido();
 
 private:
+    void leer(bool cortado, const std::vector<std::string>& conocidos, bool sigue);
     void senalar_la_linea_siguiente();
     void marcar_frases_sin_valor();
     struct PalabrasDelVocablo {
