@@ -769,7 +769,7 @@ namespace {
 // Built once, so that a keyword goes through its own rows alone.
 struct IndiceDelVocabulario {
     std::vector<std::pair<std::string_view, std::vector<std::size_t>>> por_clave;
-    std::vector<std::string_view> objetos;
+    std::unordered_set<std::string_view> objetos;
 
     const std::vector<std::size_t>& filas(std::string_view clave) const {
         static const std::vector<std::size_t> ninguna;
@@ -785,7 +785,7 @@ const IndiceDelVocabulario& indice_del_vocabulario() {
         for (std::size_t f = 0; f < std::size(VOCABULARIO); ++f) {
             const Vocablo& v = VOCABULARIO[f];
             if (v.blanda == "*") {
-                i.objetos.push_back(v.sigue.substr(1));
+                i.objetos.insert(v.sigue.substr(1));
                 continue;
             }
             auto it = std::find_if(i.por_clave.begin(), i.por_clave.end(), [&](const auto& p) { return p.first == v.blanda; });
@@ -832,8 +832,7 @@ bool Leido::en_la_clausula_de_un_valor(std::size_t k) const {
 bool Leido::nombre_de_objeto(std::size_t k, std::size_t previa) const {
     if (previa >= lecturas.size() || !palabra_clave_sola(lecturas[k].plano)) return false;
     const std::string_view objeto = sin_signos(lecturas[previa].plano);
-    const std::vector<std::string_view>& objetos = indice_del_vocabulario().objetos;
-    return std::find(objetos.begin(), objetos.end(), objeto) != objetos.end() && !nombre_justo_antes(lecturas, previa);
+    return indice_del_vocabulario().objetos.contains(objeto) && !nombre_justo_antes(lecturas, previa);
 }
 
 // Whether the words after the keyword at `k` (or the word `previa` before
@@ -1203,15 +1202,31 @@ Leido::~Leido() {
     }
 }
 
+// The first bytes of the second words of FRASES_SIN_VALOR, by their low
+// five bits: a piece that opens with none of them is no such word.
+constexpr std::uint32_t INICIALES_DE_SEGUNDAS = [] {
+    std::uint32_t m = 0;
+    for (const FraseSinValor& f : FRASES_SIN_VALOR) m |= 1u << (f.segunda.front() & 31);
+    return m;
+}();
+
 // The first word of a pair of FRASES_SIN_VALOR says how or how often,
-// as a word of DESCRIBE does: it ends the wait for a value.
+// as a word of DESCRIBE does: it ends the wait for a value. Each piece is
+// looked at once, as the second word of a pair after the piece before it
+// on its line: few are.
 void Leido::marcar_frases_sin_valor() {
-    for (std::size_t k = 0; k < lecturas.size(); ++k) {
-        Lectura& l = lecturas[k];
-        if (vacia(l) || l.a.nombra || l.plano != sin_signos(l.plano)) continue;
-        const std::size_t j = siguiente(lecturas, k + 1, l.linea);
-        if (j == lecturas.size()) continue;
+    std::size_t previa = lecturas.size();
+    for (std::size_t j = 0; j < lecturas.size(); ++j) {
+        if (vacia(lecturas[j])) continue;
+        const std::size_t k = std::exchange(previa, j);
+        if (k == lecturas.size() || lecturas[k].linea != lecturas[j].linea) continue;
         const std::string_view segunda = sin_signos(lecturas[j].plano);
+        if (segunda.empty() || !(INICIALES_DE_SEGUNDAS & (1u << (segunda.front() & 31)))) continue;
+        bool alguna = false;
+        for (const FraseSinValor& f : FRASES_SIN_VALOR) alguna = alguna || f.segunda == segunda;
+        if (!alguna) continue;
+        Lectura& l = lecturas[k];
+        if (l.a.nombra || l.plano != sin_signos(l.plano)) continue;
         const bool frase = std::any_of(std::begin(FRASES_SIN_VALOR), std::end(FRASES_SIN_VALOR), [&](const FraseSinValor& f) {
             return f.segunda == segunda && (f.primera == "*" ? solo_letras(l) : f.primera == l.plano);
         });
@@ -1241,7 +1256,8 @@ void Leido::leer(bool cortado, const std::vector<std::string>& conocidos, bool s
     }
     for (std::size_t i = 0; i < t.size();) {
         std::size_t j = i;
-        while (j < t.size() && !u8::es_espacio(t[j])) ++j;
+        // A visible ASCII character, as most are, is no space: told apart here.
+        while (j < t.size() && ((t[j] > U' ' && t[j] < 0x7F) || !u8::es_espacio(t[j]))) ++j;
         trozos.push_back({i, j, j < t.size()});
         i = j < t.size() ? j + 1 : j;
     }
