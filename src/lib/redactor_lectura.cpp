@@ -770,6 +770,11 @@ namespace {
 struct IndiceDelVocabulario {
     std::vector<std::pair<std::string_view, std::vector<std::size_t>>> por_clave;
     std::unordered_set<std::string_view> objetos;
+    std::uint64_t largos_de_objetos = 0;  // bit n: an object of n bytes (63: longer)
+
+    bool objeto(std::string_view palabra) const {
+        return (largos_de_objetos & (1ull << std::min<std::size_t>(palabra.size(), 63))) && objetos.contains(palabra);
+    }
 
     const std::vector<std::size_t>& filas(std::string_view clave) const {
         static const std::vector<std::size_t> ninguna;
@@ -786,6 +791,7 @@ const IndiceDelVocabulario& indice_del_vocabulario() {
             const Vocablo& v = VOCABULARIO[f];
             if (v.blanda == "*") {
                 i.objetos.insert(v.sigue.substr(1));
+                i.largos_de_objetos |= 1ull << std::min<std::size_t>(v.sigue.size() - 1, 63);
                 continue;
             }
             auto it = std::find_if(i.por_clave.begin(), i.por_clave.end(), [&](const auto& p) { return p.first == v.blanda; });
@@ -830,9 +836,9 @@ bool Leido::en_la_clausula_de_un_valor(std::size_t k) const {
 // Password»): never when that word is itself the value of a name before it
 // («Bearer escena password x»).
 bool Leido::nombre_de_objeto(std::size_t k, std::size_t previa) const {
-    if (previa >= lecturas.size() || !palabra_clave_sola(lecturas[k].plano)) return false;
-    const std::string_view objeto = sin_signos(lecturas[previa].plano);
-    return indice_del_vocabulario().objetos.contains(objeto) && !nombre_justo_antes(lecturas, previa);
+    // The object first: few words are one, and a keyword alone takes longer to tell.
+    return previa < lecturas.size() && indice_del_vocabulario().objeto(sin_signos(lecturas[previa].plano)) &&
+           palabra_clave_sola(lecturas[k].plano) && !nombre_justo_antes(lecturas, previa);
 }
 
 // Whether the words after the keyword at `k` (or the word `previa` before
