@@ -14,7 +14,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <mutex>
 #include <optional>
@@ -1077,12 +1076,12 @@ public:
     // Fills `l` from the piece of characters `original` when that piece
     // was read before.
     bool dar(std::string_view original, Lectura& l) const {
-        if (!en_uso_) return false;
-        const auto it = indice_.find(original);
-        if (it == indice_.end()) return false;
+        if (!en_uso_ || huecos_.empty()) return false;
+        const Hueco& h = huecos_[lugar(original, mezcla(original))];
+        if (h.guardada == nullptr) return false;
         const std::u32string_view nucleo = l.nucleo;
         const std::size_t linea = l.linea;
-        l = it->second->lectura;
+        l = h.guardada->lectura;
         l.nucleo = nucleo;
         l.linea = linea;
         return true;
@@ -1098,13 +1097,16 @@ public:
         g.lectura = l;
         g.lectura.nucleo = {};
         g.lectura.linea = 0;
-        indice_.emplace(g.textos.original, &g);
+        if (huecos_.empty()) huecos_.resize(HUECOS);
+        const std::string_view original = g.textos.original;
+        const std::uint64_t m = mezcla(original);
+        huecos_[lugar(original, m)] = {original, m, &g};
     }
     // A Leido starts reading (`conocidos`: the secrets it reads with), or
     // is gone.
     void empezar(const std::vector<std::string>& conocidos) {
         if (vivos_ == 0 && guardadas_.size() >= MAXIMO) {
-            indice_.clear();
+            std::fill(huecos_.begin(), huecos_.end(), Hueco{});
             guardadas_.clear();
         }
         ++vivos_;
@@ -1118,8 +1120,30 @@ public:
 private:
     static constexpr std::size_t MAXIMO = 1024;
     static constexpr std::size_t MAS_LARGA = 48;  // longer pieces (keys, addresses) seldom come again
+    // The pieces kept, found by their characters: open addressing over
+    // twice as many places as pieces kept, so that a look seldom goes past
+    // the first place and always ends on an empty one.
+    static constexpr std::size_t HUECOS = 2 * MAXIMO;
+    struct Hueco {
+        std::string_view original;
+        std::uint64_t mezcla = 0;
+        const Guardada* guardada = nullptr;  // none: empty
+    };
+    // FNV-1a.
+    static std::uint64_t mezcla(std::string_view s) {
+        std::uint64_t h = 0xCBF29CE484222325u;
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+        return h ^ (h >> 29);
+    }
+    // The place of `original`, or the empty one where it would go.
+    std::size_t lugar(std::string_view original, std::uint64_t m) const {
+        for (std::size_t i = m & (HUECOS - 1);; i = (i + 1) & (HUECOS - 1)) {
+            const Hueco& h = huecos_[i];
+            if (h.guardada == nullptr || (h.mezcla == m && h.original == original)) return i;
+        }
+    }
     std::deque<Guardada> guardadas_;
-    std::unordered_map<std::string_view, const Guardada*> indice_;
+    std::vector<Hueco> huecos_;
     bool en_uso_ = false;
     int vivos_ = 0;  // the Leido of the thread that stand
 };
