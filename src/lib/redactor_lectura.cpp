@@ -857,7 +857,27 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
     std::array<std::size_t, 4> donde{};
     std::size_t palabras = 0;
     std::size_t tras_marca = SIZE_MAX;
-    bool leido = false;
+    // Taken one at a time, as far as the rows ask: most rows part from the
+    // words after it at the first one.
+    std::size_t proxima = SIZE_MAX;  // the next piece to take (SIZE_MAX: not sought yet)
+    bool tomadas = false;            // no more to take
+    auto tomar_hasta = [&](std::size_t cuantas) {
+        if (proxima == SIZE_MAX && !tomadas) proxima = siguiente(lecturas, k + 1, linea);
+        while (!tomadas && palabras < cuantas) {
+            const std::size_t j = proxima;
+            if (j >= lecturas.size() || palabras >= 4) {
+                tomadas = true;
+            } else if (marca(lecturas[j]) || oculta_por_si(lecturas[j])) {
+                tras_marca = siguiente(lecturas, j + 1, linea);
+                tomadas = true;
+            } else {
+                donde[palabras] = j;
+                despues[palabras++] = sin_signos(lecturas[j].plano);
+                if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) tomadas = true;
+                else proxima = siguiente(lecturas, j + 1, linea);
+            }
+        }
+    };
     bool vocablo = false;
     if (nombre_de_objeto(k, previa)) {
         if (!suyas) return true;
@@ -883,30 +903,18 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
             }
             continue;
         }
-        if (!leido) {
-            leido = true;
-            for (std::size_t j = siguiente(lecturas, k + 1, linea), n = 0; j < lecturas.size() && n < 4;
-                 j = siguiente(lecturas, j + 1, linea), ++n) {
-                if (marca(lecturas[j]) || oculta_por_si(lecturas[j])) {
-                    tras_marca = siguiente(lecturas, j + 1, linea);
-                    break;
-                }
-                donde[palabras] = j;
-                despues[palabras++] = sin_signos(lecturas[j].plano);
-                if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
-            }
-        }
         // Word by word: «de croma» after «clave de croma», or «de» and then
         // what is hidden.
         std::string_view sigue = v.sigue;
         bool igual = true;
         std::size_t i = 0;
-        for (; igual && !sigue.empty() && i < palabras; ++i) {
+        for (; igual && !sigue.empty() && (tomar_hasta(i + 1), i < palabras); ++i) {
             const std::size_t espacio = sigue.find(' ');
             igual = despues[i] == sigue.substr(0, espacio);
             sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
         }
         if (!igual) continue;
+        tomar_hasta(SIZE_MAX);
         // What is hidden after it may have been the rest of those words
         // («clave de [oculto]»). Not when the keyword opens a quote: it
         // took what is hidden after it as its own value, right after it
