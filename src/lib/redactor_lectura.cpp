@@ -769,10 +769,15 @@ namespace {
 struct IndiceDelVocabulario {
     std::vector<std::pair<std::string_view, std::vector<std::size_t>>> por_clave;
     std::unordered_set<std::string_view> objetos;
-    std::uint64_t largos_de_objetos = 0;  // bit n: an object of n bytes (63: longer)
+    // Bit n: an object of n bytes (63: longer); an object that opens with a
+    // byte of low five bits n. Few words pass both.
+    std::uint64_t largos_de_objetos = 0;
+    std::uint32_t iniciales_de_objetos = 0;
 
     bool objeto(std::string_view palabra) const {
-        return (largos_de_objetos & (1ull << std::min<std::size_t>(palabra.size(), 63))) && objetos.contains(palabra);
+        if (palabra.empty()) return objetos.contains(palabra);
+        return (largos_de_objetos & (1ull << std::min<std::size_t>(palabra.size(), 63))) &&
+               (iniciales_de_objetos & (1u << (palabra.front() & 31))) && objetos.contains(palabra);
     }
 
     const std::vector<std::size_t>& filas(std::string_view clave) const {
@@ -791,6 +796,7 @@ const IndiceDelVocabulario& indice_del_vocabulario() {
             if (v.blanda == "*") {
                 i.objetos.insert(v.sigue.substr(1));
                 i.largos_de_objetos |= 1ull << std::min<std::size_t>(v.sigue.size() - 1, 63);
+                if (v.sigue.size() > 1) i.iniciales_de_objetos |= 1u << (v.sigue[1] & 31);
                 continue;
             }
             auto it = std::find_if(i.por_clave.begin(), i.por_clave.end(), [&](const auto& p) { return p.first == v.blanda; });
