@@ -134,8 +134,6 @@ bool parece_valor(std::u32string_view nucleo) {
 // «un», «una», «a», «an»: a secret after it is spoken of, not given.
 bool es_indefinido(std::string_view palabra) { return es(palabra, INDEFINIDO); }
 
-bool vacia(const Lectura& l) { return l.nucleo.empty(); }
-
 // "600)" or "600):": a number that a parenthesis closes, as in «(código
 // 600): No source…». The keyword before it named an error code, not a secret.
 bool codigo_de_error(std::string_view plano) {
@@ -301,13 +299,6 @@ bool con_forma_de_valor(std::u32string_view v) {
             mayuscula_dentro = true;
     }
     return cifra || signo || (mayuscula_dentro && minuscula);
-}
-
-// The next piece with characters from `k` on, within the same line; or
-// lecturas.size().
-std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea) {
-    while (k < l.size() && vacia(l[k])) ++k;
-    return k < l.size() && l[k].linea == linea ? k : l.size();
 }
 
 // A word of letters alone, signs aside: no value looks so when it names

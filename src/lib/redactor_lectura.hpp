@@ -141,8 +141,9 @@ struct Leido {
     // of a secret or a word that says a value follows: «mi clave de
     // emisión es la siguiente», «… es esta de aquí», «… te la pongo abajo».
     std::vector<bool> apuntan;
-    // The texts of the pieces the thread's memory does not keep (a piece
-    // that runs into the cut, a long one).
+    // The texts of the pieces the thread's memory does not keep: one that
+    // runs into the cut, a long one, or any while that memory is full or
+    // not in use.
     std::vector<std::unique_ptr<TextosDePieza>> propios;
 
     // `sigue`: more words follow this text (a stretch of a longer one), so
@@ -215,7 +216,8 @@ bool abre_frase(char32_t c);
 // quote that closes it, when one opened it in a piece before.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32_t cierre = 0);
 bool es_indefinido(std::string_view palabra);
-bool vacia(const Lectura& l);
+// Asked of most pieces by every rule: inline.
+inline bool vacia(const Lectura& l) { return l.nucleo.empty(); }
 bool palabra_clave_sola(std::string_view plano);
 Resultado aplicar_reglas(const Leido& x, Arrastre arrastre);
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
@@ -241,7 +243,12 @@ bool codigo_de_error(std::string_view plano);
 bool anuncia_valor(const Lectura& l);
 bool acompana(const Lectura& l);
 bool no_es_valor(const Lectura& l);
-std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea);
+// The next piece with characters from `k` on, within the same line; or
+// l.size().
+inline std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea) {
+    while (k < l.size() && vacia(l[k])) ++k;
+    return k < l.size() && l[k].linea == linea ? k : l.size();
+}
 bool solo_letras(const Lectura& l);
 bool minusculas_solas(const Lectura& l);
 bool valor_sin_enlace(const Lectura& l);
