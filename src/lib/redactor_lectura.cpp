@@ -53,15 +53,8 @@ bool solo_marcas(std::u32string_view nucleo) {
 
 bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
 
-// What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
-// «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
-// read as `"`).
-bool marca(const Lectura& l) {
-    // Asked of most pieces at every reading: the signs that may open it are
-    // compared one by one, with no search through a string.
-    auto abre = [](char c) { return c == '"' || c == '\'' || c == '`' || c == '?' || c == '!' || c == '('; };
-    std::string_view p = l.palabra;
-    while (!p.empty() && abre(p.front())) p.remove_prefix(1);
+bool marca_tras_signos(std::string_view p) {
+    while (!p.empty() && abre_una_marca(p.front())) p.remove_prefix(1);
     return p.starts_with(OCULTO);
 }
 

@@ -234,7 +234,16 @@ Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::strin
 // What the pieces are to the rules, shared by the reading of a text and the
 // rules' walk over it (redactor_recorrido.cpp).
 bool solo_marcas(std::u32string_view nucleo);
-bool marca(const Lectura& l);
+// What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
+// «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
+// read as `"`). Asked of most pieces at every reading: one that opens with
+// none of the signs that may open it, nor the mark, is answered inline.
+inline bool abre_una_marca(char c) { return c == '"' || c == '\'' || c == '`' || c == '?' || c == '!' || c == '('; }
+bool marca_tras_signos(std::string_view palabra);
+inline bool marca(const Lectura& l) {
+    if (l.palabra.empty() || (l.palabra.front() != OCULTO.front() && !abre_una_marca(l.palabra.front()))) return false;
+    return marca_tras_signos(l.palabra);
+}
 bool oculta_por_si(const Lectura& l);
 bool parece_valor(std::u32string_view nucleo);
 bool con_forma_de_valor(std::u32string_view v);
