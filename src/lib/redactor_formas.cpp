@@ -72,6 +72,7 @@ constexpr auto bytes_de_formas() {
 }
 constexpr auto BYTES_DE_FORMAS = bytes_de_formas();
 
+bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool base64url(char c) { return ascii_alnum(c) || c == '-' || c == '_'; }
 }  // namespace
 
@@ -438,9 +439,9 @@ std::string direccion_sin_claves(std::string_view s, bool usuario) {
     return salida;
 }
 
-std::string_view sin_puntuacion_lento(std::string_view s) {
-    // A table says at once which bytes go (ASCII, neither a letter nor a
-    // digit).
+std::string_view sin_puntuacion(std::string_view s) {
+    // Every rule reads each word through here, a few times over: a table
+    // says at once which bytes go (ASCII, neither a letter nor a digit).
     static constexpr std::array<bool, 256> SE_QUITA = [] {
         std::array<bool, 256> t{};
         for (int b = 0; b < 0x80; ++b) t[b] = !((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9'));
@@ -451,12 +452,13 @@ std::string_view sin_puntuacion_lento(std::string_view s) {
     return s;
 }
 
-std::string_view sin_signos_lento(std::string_view s) {
+// The same, Spanish quotes and signs too («token», ¿no?, …).
+std::string_view sin_signos(std::string_view s) {
     static constexpr std::array<std::string_view, 9> SIGNOS{"\u00AB", "\u00BB", "\u201C", "\u201D", "\u2018",
                                                      "\u2019", "\u00BF", "\u00A1", "\u2026"};
     for (bool quitado = true; quitado;) {
         quitado = false;
-        s = sin_puntuacion_lento(s);
+        s = sin_puntuacion(s);
         // Every one of them opens and ends on a byte past ASCII.
         if (s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80))
             return s;

@@ -50,21 +50,8 @@ bool aleatorio(std::string_view r);
 bool al_azar(std::string_view r);
 bool tiene_url_con_clave(const Pieza& p);
 std::string direccion_sin_claves(std::string_view s, bool usuario = false);
-std::string_view sin_puntuacion_lento(std::string_view s);
-std::string_view sin_signos_lento(std::string_view s);
-// Every rule reads each word through these, many times over: a word that
-// opens and ends on an ASCII letter or digit, as most do, is answered here.
-inline bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-// The word without the ASCII signs around it.
-inline std::string_view sin_puntuacion(std::string_view s) {
-    if (!s.empty() && ascii_alnum(s.front()) && ascii_alnum(s.back())) return s;
-    return sin_puntuacion_lento(s);
-}
-// The same, Spanish quotes and signs too («token», ¿no?, …).
-inline std::string_view sin_signos(std::string_view s) {
-    if (!s.empty() && ascii_alnum(s.front()) && ascii_alnum(s.back())) return s;
-    return sin_signos_lento(s);
-}
+std::string_view sin_puntuacion(std::string_view s);
+std::string_view sin_signos(std::string_view s);
 char32_t sin_tilde_ni_signos(char32_t c);
 bool es_esquema(std::string_view baja);
 bool separador_de_valor(char c);
