@@ -14,7 +14,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <mutex>
 #include <optional>
@@ -54,15 +53,8 @@ bool solo_marcas(std::u32string_view nucleo) {
 
 bool abre_frase(char32_t c) { return c == U'\u00BF' || c == U'\u00A1'; }
 
-// What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
-// «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
-// read as `"`).
-bool marca(const Lectura& l) {
-    // Asked of most pieces at every reading: the signs that may open it are
-    // compared one by one, with no search through a string.
-    auto abre = [](char c) { return c == '"' || c == '\'' || c == '`' || c == '?' || c == '!' || c == '('; };
-    std::string_view p = l.palabra;
-    while (!p.empty() && abre(p.front())) p.remove_prefix(1);
+bool marca_tras_signos(std::string_view p) {
+    while (!p.empty() && abre_una_marca(p.front())) p.remove_prefix(1);
     return p.starts_with(OCULTO);
 }
 
@@ -134,8 +126,6 @@ bool parece_valor(std::u32string_view nucleo) {
 
 // «un», «una», «a», «an»: a secret after it is spoken of, not given.
 bool es_indefinido(std::string_view palabra) { return es(palabra, INDEFINIDO); }
-
-bool vacia(const Lectura& l) { return l.nucleo.empty(); }
 
 // "600)" or "600):": a number that a parenthesis closes, as in «(código
 // 600): No source…». The keyword before it named an error code, not a secret.
@@ -302,13 +292,6 @@ bool con_forma_de_valor(std::u32string_view v) {
             mayuscula_dentro = true;
     }
     return cifra || signo || (mayuscula_dentro && minuscula);
-}
-
-// The next piece with characters from `k` on, within the same line; or
-// lecturas.size().
-std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea) {
-    while (k < l.size() && vacia(l[k])) ++k;
-    return k < l.size() && l[k].linea == linea ? k : l.size();
 }
 
 // A word of letters alone, signs aside: no value looks so when it names
@@ -817,7 +800,17 @@ namespace {
 // Built once, so that a keyword goes through its own rows alone.
 struct IndiceDelVocabulario {
     std::vector<std::pair<std::string_view, std::vector<std::size_t>>> por_clave;
-    std::vector<std::string_view> objetos;
+    std::unordered_set<std::string_view> objetos;
+    // Bit n: an object of n bytes (63: longer); an object that opens with a
+    // byte of low five bits n. Few words pass both.
+    std::uint64_t largos_de_objetos = 0;
+    std::uint32_t iniciales_de_objetos = 0;
+
+    bool objeto(std::string_view palabra) const {
+        if (palabra.empty()) return objetos.contains(palabra);
+        return (largos_de_objetos & (1ull << std::min<std::size_t>(palabra.size(), 63))) &&
+               (iniciales_de_objetos & (1u << (palabra.front() & 31))) && objetos.contains(palabra);
+    }
 
     const std::vector<std::size_t>& filas(std::string_view clave) const {
         static const std::vector<std::size_t> ninguna;
@@ -833,7 +826,9 @@ const IndiceDelVocabulario& indice_del_vocabulario() {
         for (std::size_t f = 0; f < std::size(VOCABULARIO); ++f) {
             const Vocablo& v = VOCABULARIO[f];
             if (v.blanda == "*") {
-                i.objetos.push_back(v.sigue.substr(1));
+                i.objetos.insert(v.sigue.substr(1));
+                i.largos_de_objetos |= 1ull << std::min<std::size_t>(v.sigue.size() - 1, 63);
+                if (v.sigue.size() > 1) i.iniciales_de_objetos |= 1u << (v.sigue[1] & 31);
                 continue;
             }
             auto it = std::find_if(i.por_clave.begin(), i.por_clave.end(), [&](const auto& p) { return p.first == v.blanda; });
@@ -881,10 +876,9 @@ bool Leido::en_la_clausula_de_un_valor(std::size_t k) const {
 // Password»): never when that word is itself the value of a name before it
 // («Bearer escena password x»).
 bool Leido::nombre_de_objeto(std::size_t k, std::size_t previa) const {
-    if (previa >= lecturas.size() || !palabra_clave_sola(lecturas[k].plano)) return false;
-    const std::string_view objeto = sin_signos(lecturas[previa].plano);
-    const std::vector<std::string_view>& objetos = indice_del_vocabulario().objetos;
-    return std::find(objetos.begin(), objetos.end(), objeto) != objetos.end() && !nombre_justo_antes(lecturas, previa);
+    // The object first: few words are one, and a keyword alone takes longer to tell.
+    return previa < lecturas.size() && indice_del_vocabulario().objeto(sin_signos(lecturas[previa].plano)) &&
+           palabra_clave_sola(lecturas[k].plano) && !nombre_justo_antes(lecturas, previa);
 }
 
 // Whether the words after the keyword at `k` (or the word `previa` before
@@ -904,7 +898,27 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
     std::array<std::size_t, 4> donde{};
     std::size_t palabras = 0;
     std::size_t tras_marca = SIZE_MAX;
-    bool leido = false;
+    // Taken one at a time, as far as the rows ask: most rows part from the
+    // words after it at the first one.
+    std::size_t proxima = SIZE_MAX;  // the next piece to take (SIZE_MAX: not sought yet)
+    bool tomadas = false;            // no more to take
+    auto tomar_hasta = [&](std::size_t cuantas) {
+        if (proxima == SIZE_MAX && !tomadas) proxima = siguiente(lecturas, k + 1, linea);
+        while (!tomadas && palabras < cuantas) {
+            const std::size_t j = proxima;
+            if (j >= lecturas.size() || palabras >= 4) {
+                tomadas = true;
+            } else if (marca(lecturas[j]) || oculta_por_si(lecturas[j])) {
+                tras_marca = siguiente(lecturas, j + 1, linea);
+                tomadas = true;
+            } else {
+                donde[palabras] = j;
+                despues[palabras++] = sin_signos(lecturas[j].plano);
+                if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) tomadas = true;
+                else proxima = siguiente(lecturas, j + 1, linea);
+            }
+        }
+    };
     bool vocablo = false;
     if (nombre_de_objeto(k, previa)) {
         if (!suyas) return true;
@@ -930,30 +944,18 @@ bool Leido::de_vocabulario(std::size_t k, std::size_t previa, PalabrasDelVocablo
             }
             continue;
         }
-        if (!leido) {
-            leido = true;
-            for (std::size_t j = siguiente(lecturas, k + 1, linea), n = 0; j < lecturas.size() && n < 4;
-                 j = siguiente(lecturas, j + 1, linea), ++n) {
-                if (marca(lecturas[j]) || oculta_por_si(lecturas[j])) {
-                    tras_marca = siguiente(lecturas, j + 1, linea);
-                    break;
-                }
-                donde[palabras] = j;
-                despues[palabras++] = sin_signos(lecturas[j].plano);
-                if (lecturas[j].plano.ends_with(',') || lecturas[j].plano.ends_with('.')) break;
-            }
-        }
         // Word by word: «de croma» after «clave de croma», or «de» and then
         // what is hidden.
         std::string_view sigue = v.sigue;
         bool igual = true;
         std::size_t i = 0;
-        for (; igual && !sigue.empty() && i < palabras; ++i) {
+        for (; igual && !sigue.empty() && (tomar_hasta(i + 1), i < palabras); ++i) {
             const std::size_t espacio = sigue.find(' ');
             igual = despues[i] == sigue.substr(0, espacio);
             sigue = espacio == std::string_view::npos ? std::string_view() : sigue.substr(espacio + 1);
         }
         if (!igual) continue;
+        tomar_hasta(SIZE_MAX);
         // What is hidden after it may have been the rest of those words
         // («clave de [oculto]»). Not when the keyword opens a quote: it
         // took what is hidden after it as its own value, right after it
@@ -1156,71 +1158,120 @@ bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
 // its analysis, the address it reads as) depends on its characters alone,
 // and on the held secrets too short to give a piece: the words a thread
 // reads again and again («mi», «contraseña», «es») are read once. Kept
-// small, and forgotten whole when full.
+// small, and forgotten whole when full. The pieces of a Leido look into
+// what it keeps, so it is forgotten only when no Leido of the thread
+// stands: until then a full memory keeps no more.
 class LecturasDePiezas {
 public:
-    // Fills `l` from its `original` when that piece was read before.
-    bool dar(Lectura& l) const {
-        if (!en_uso_) return false;
-        const auto it = leidas_.find(l.original);
-        if (it == leidas_.end()) return false;
+    struct Guardada {
+        TextosDePieza textos;
+        Lectura lectura;  // looks into `textos`
+    };
+    // Fills `l` from the piece of characters `original` when that piece
+    // was read before.
+    bool dar(std::string_view original, Lectura& l) const {
+        if (!en_uso_ || huecos_.empty()) return false;
+        const Hueco& h = huecos_[lugar(original, mezcla(original))];
+        if (h.guardada == nullptr) return false;
         const std::u32string_view nucleo = l.nucleo;
         const std::size_t linea = l.linea;
-        l = it->second;
+        l = h.guardada->lectura;
         l.nucleo = nucleo;
         l.linea = linea;
         return true;
     }
-    // Before its neighbours are read: what it is by itself.
-    void guardar(const Lectura& l) {
-        if (!en_uso_ || l.original.size() > MAS_LARGA) return;
-        if (leidas_.size() >= MAXIMO) leidas_.clear();
-        Lectura& x = leidas_.emplace(l.original, l).first->second;
-        x.nucleo = {};
-        x.linea = 0;
+    // Where the texts of the piece `original`, not read before, are kept;
+    // none when they are not kept here.
+    Guardada* sitio(std::string_view original) {
+        if (!en_uso_ || original.size() > MAS_LARGA || guardadas_.size() >= MAXIMO) return nullptr;
+        return &guardadas_.emplace_back();
     }
-    // A held secret too short to give a piece is sought as a whole piece,
-    // by the analysis: with one held, no piece is taken from here.
-    void para(const std::vector<std::string>& conocidos) {
+    // Before its neighbours are read: what it is by itself.
+    void guardar(Guardada& g, const Lectura& l) {
+        g.lectura = l;
+        g.lectura.nucleo = {};
+        g.lectura.linea = 0;
+        if (huecos_.empty()) huecos_.resize(HUECOS);
+        const std::string_view original = g.textos.original;
+        const std::uint64_t m = mezcla(original);
+        huecos_[lugar(original, m)] = {original, m, &g};
+    }
+    // A Leido starts reading (`conocidos`: the secrets it reads with), or
+    // is gone.
+    void empezar(const std::vector<std::string>& conocidos) {
+        if (vivos_ == 0 && guardadas_.size() >= MAXIMO) {
+            std::fill(huecos_.begin(), huecos_.end(), Hueco{});
+            guardadas_.clear();
+        }
+        ++vivos_;
+        // A held secret too short to give a piece is sought as a whole
+        // piece, by the analysis: with one held, no piece is taken from here.
         en_uso_ = std::none_of(conocidos.begin(), conocidos.end(),
                                [](const std::string& s) { return !s.empty() && s.size() < LARGO_MINIMO_SECRETO_CONOCIDO; });
     }
+    void terminar() { --vivos_; }
 
 private:
     static constexpr std::size_t MAXIMO = 1024;
     static constexpr std::size_t MAS_LARGA = 48;  // longer pieces (keys, addresses) seldom come again
-    std::unordered_map<std::string, Lectura> leidas_;
+    // The pieces kept, found by their characters: open addressing over
+    // twice as many places as pieces kept, so that a look seldom goes past
+    // the first place and always ends on an empty one.
+    static constexpr std::size_t HUECOS = 2 * MAXIMO;
+    struct Hueco {
+        std::string_view original;
+        std::uint64_t mezcla = 0;
+        const Guardada* guardada = nullptr;  // none: empty
+    };
+    // FNV-1a.
+    static std::uint64_t mezcla(std::string_view s) {
+        std::uint64_t h = 0xCBF29CE484222325u;
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+        return h ^ (h >> 29);
+    }
+    // The place of `original`, or the empty one where it would go.
+    std::size_t lugar(std::string_view original, std::uint64_t m) const {
+        for (std::size_t i = m & (HUECOS - 1);; i = (i + 1) & (HUECOS - 1)) {
+            const Hueco& h = huecos_[i];
+            if (h.guardada == nullptr || (h.mezcla == m && h.original == original)) return i;
+        }
+    }
+    std::deque<Guardada> guardadas_;
+    std::vector<Hueco> huecos_;
     bool en_uso_ = false;
+    int vivos_ = 0;  // the Leido of the thread that stand
 };
 
-LecturasDePiezas& lecturas_de_piezas(const std::vector<std::string>& conocidos) {
+LecturasDePiezas& lecturas_de_piezas() {
     thread_local LecturasDePiezas l;
-    l.para(conocidos);
     return l;
 }
 
-// What a piece is by itself, read from its characters, and kept for the
-// next time the thread meets it.
-void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::string>& conocidos,
-               LecturasDePiezas& ya_leidas) {
+// What a piece is by itself, read from its characters (`x.original`), its
+// texts kept in `x`.
+void leer_sola(Lectura& l, TextosDePieza& x, bool ascii, bool al_corte, const std::vector<std::string>& conocidos) {
     std::string normal;
+    l.original = x.original;
     if (ascii) {
         // ASCII (most words): its own compatible form, lowercased by
         // itself, with no accent or sign of another script to take off.
-        l.baja = l.original;
-        for (char& c : l.baja)
+        x.baja = x.original;
+        for (char& c : x.baja)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        l.plano = l.baja;
+        l.baja = x.baja;
+        l.plano = x.baja;
     } else {
         const std::u32string compatible = u::compatible(l.nucleo);
         const std::u32string baja32 = u::minusculas(compatible);
         std::u32string plano32 = baja32;
         for (char32_t& c : plano32) c = sin_tilde_ni_signos(c);
         normal = u8::codificar(compatible);
-        l.baja = u8::codificar(baja32);
-        l.plano = u8::codificar(plano32);
+        x.baja = u8::codificar(baja32);
+        x.plano = u8::codificar(plano32);
+        l.baja = x.baja;
+        l.plano = x.plano;
     }
-    const Pieza pieza{ascii ? std::string_view(l.original) : std::string_view(normal), l.baja, l.plano, al_corte};
+    const Pieza pieza{ascii ? l.original : std::string_view(normal), l.baja, l.plano, al_corte};
     l.a = analizar(pieza, l.original, conocidos);
     std::string_view palabra = l.plano;
     while (!palabra.empty() && std::string_view(":=,").find(palabra.back()) != std::string_view::npos)
@@ -1238,10 +1289,10 @@ void leer_sola(Lectura& l, bool ascii, bool al_corte, const std::vector<std::str
     l.rp = papeles(l.palabra);
     l.rn = papeles(sin_signos(l.plano));
     if (l.plano.find("://") != std::string::npos && !tiene_url_con_clave(pieza) && !tiene_token_telegram(pieza)) {
-        l.direccion = direccion_leida(l.original);
+        x.direccion = direccion_leida(l.original);
+        l.direccion = x.direccion;
         if (!l.direccion.empty()) l.a = Analisis{};
     }
-    if (!al_corte) ya_leidas.guardar(l);
 }
 
 namespace {
@@ -1262,6 +1313,7 @@ SitioDeLasPiezas& sitio_de_las_piezas() {
 }  // namespace
 
 Leido::~Leido() {
+    lecturas_de_piezas().terminar();
     SitioDeLasPiezas& r = sitio_de_las_piezas();
     // A text read while another is: the one kept is the larger, if short.
     if (r.trozos.capacity() < trozos.capacity() && trozos.capacity() <= PIEZAS_DE_UN_TEXTO_CORTO) {
@@ -1274,15 +1326,31 @@ Leido::~Leido() {
     }
 }
 
+// The first bytes of the second words of FRASES_SIN_VALOR, by their low
+// five bits: a piece that opens with none of them is no such word.
+constexpr std::uint32_t INICIALES_DE_SEGUNDAS = [] {
+    std::uint32_t m = 0;
+    for (const FraseSinValor& f : FRASES_SIN_VALOR) m |= 1u << (f.segunda.front() & 31);
+    return m;
+}();
+
 // The first word of a pair of FRASES_SIN_VALOR says how or how often,
-// as a word of DESCRIBE does: it ends the wait for a value.
+// as a word of DESCRIBE does: it ends the wait for a value. Each piece is
+// looked at once, as the second word of a pair after the piece before it
+// on its line: few are.
 void Leido::marcar_frases_sin_valor() {
-    for (std::size_t k = 0; k < lecturas.size(); ++k) {
-        Lectura& l = lecturas[k];
-        if (vacia(l) || l.a.nombra || l.plano != sin_signos(l.plano)) continue;
-        const std::size_t j = siguiente(lecturas, k + 1, l.linea);
-        if (j == lecturas.size()) continue;
+    std::size_t previa = lecturas.size();
+    for (std::size_t j = 0; j < lecturas.size(); ++j) {
+        if (vacia(lecturas[j])) continue;
+        const std::size_t k = std::exchange(previa, j);
+        if (k == lecturas.size() || lecturas[k].linea != lecturas[j].linea) continue;
         const std::string_view segunda = sin_signos(lecturas[j].plano);
+        if (segunda.empty() || !(INICIALES_DE_SEGUNDAS & (1u << (segunda.front() & 31)))) continue;
+        bool alguna = false;
+        for (const FraseSinValor& f : FRASES_SIN_VALOR) alguna = alguna || f.segunda == segunda;
+        if (!alguna) continue;
+        Lectura& l = lecturas[k];
+        if (l.a.nombra || l.plano != sin_signos(l.plano)) continue;
         const bool frase = std::any_of(std::begin(FRASES_SIN_VALOR), std::end(FRASES_SIN_VALOR), [&](const FraseSinValor& f) {
             return f.segunda == segunda && (f.primera == "*" ? solo_letras(l) : f.primera == l.plano);
         });
@@ -1295,6 +1363,16 @@ void Leido::marcar_frases_sin_valor() {
 
 Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>& conocidos, bool sigue)
     : t(std::move(texto)) {
+    lecturas_de_piezas().empezar(conocidos);
+    try {
+        leer(cortado, conocidos, sigue);
+    } catch (...) {
+        lecturas_de_piezas().terminar();
+        throw;
+    }
+}
+
+void Leido::leer(bool cortado, const std::vector<std::string>& conocidos, bool sigue) {
     {
         SitioDeLasPiezas& r = sitio_de_las_piezas();
         trozos.swap(r.trozos);
@@ -1302,7 +1380,8 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
     }
     for (std::size_t i = 0; i < t.size();) {
         std::size_t j = i;
-        while (j < t.size() && !u8::es_espacio(t[j])) ++j;
+        // A visible ASCII character, as most are, is no space: told apart here.
+        while (j < t.size() && ((t[j] > U' ' && t[j] < 0x7F) || !u8::es_espacio(t[j]))) ++j;
         trozos.push_back({i, j, j < t.size()});
         i = j < t.size() ? j + 1 : j;
     }
@@ -1315,7 +1394,10 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         }
 
     lecturas.resize(trozos.size());
-    LecturasDePiezas& ya_leidas = lecturas_de_piezas(conocidos);
+    LecturasDePiezas& ya_leidas = lecturas_de_piezas();
+    // The characters of a piece in UTF-8, where the thread's memory is
+    // asked for it.
+    thread_local std::string utf8;
     std::size_t linea = 0;
     bool tras_nombre = false;  // the piece before with characters names a secret
     for (std::size_t k = 0; k < trozos.size(); ++k) {
@@ -1326,21 +1408,28 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
         l.nucleo = std::u32string_view(t.data() + z.inicio, z.fin - z.inicio);
         if (l.nucleo.empty()) continue;
         const bool ascii = std::all_of(l.nucleo.begin(), l.nucleo.end(), [](char32_t c) { return c < 0x80; });
+        utf8.clear();
         if (ascii) {
-            l.original.assign(l.nucleo.size(), '\0');
-            for (std::size_t i = 0; i < l.nucleo.size(); ++i) l.original[i] = static_cast<char>(l.nucleo[i]);
+            utf8.resize(l.nucleo.size());
+            for (std::size_t i = 0; i < l.nucleo.size(); ++i) utf8[i] = static_cast<char>(l.nucleo[i]);
         } else {
-            l.original = u8::codificar(l.nucleo);
+            for (const char32_t c : l.nucleo) u8::anexar(utf8, c);
         }
         // A piece that runs into the cut is read by itself.
         const bool al_corte = cortado && !z.con_espacio;
-        if (al_corte || !ya_leidas.dar(l)) leer_sola(l, ascii, al_corte, conocidos, ya_leidas);
+        if (al_corte || !ya_leidas.dar(utf8, l)) {
+            LecturasDePiezas::Guardada* guardada = al_corte ? nullptr : ya_leidas.sitio(utf8);
+            TextosDePieza* x = guardada ? &guardada->textos : propios.emplace_back(std::make_unique<TextosDePieza>()).get();
+            x->original = utf8;
+            leer_sola(l, *x, ascii, al_corte, conocidos);
+            if (guardada) ya_leidas.guardar(*guardada, l);
+        }
         // «Ajustes > Emisión»: a lone «>» walks a menu and gives no value,
         // unless it follows a secret's name («clave > x»), where it links
         // the name to its value as «->» does. The piece before decides it,
         // so it is settled here and not kept with the piece.
         if (l.palabra == ">" && tras_nombre) {
-            l.palabra.clear();
+            l.palabra = {};
             l.rp = papeles(l.palabra);
         }
         tras_nombre = l.a.nombra;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,22 +25,25 @@ struct Trozo {
     bool con_espacio;
 };
 
-// One piece as the rules read it.
+// One piece as the rules read it. Its texts look into where its reading
+// keeps them (the thread's memory of pieces read, or the Leido that read
+// it), which stands as long as the Leido does: copying a piece copies no
+// characters.
 struct Lectura {
     std::u32string_view nucleo;  // its characters, without the whitespace after
-    std::string original;
-    std::string baja;
-    std::string plano;
+    std::string_view original;
+    std::string_view baja;
+    std::string_view plano;
     // The word as a linking word: a colon, an equals sign or a comma may
     // follow it ("es:"); empty for punctuation alone ("->", "→"). A quote
-    // before it makes it a value ("\"a b\"").
-    std::string palabra;
+    // before it makes it a value ("\"a b\""). A piece of `plano`.
+    std::string_view palabra;
     std::uint32_t rp = 0;  // what `palabra` is to the rule table
     std::uint32_t rn = 0;  // what the piece without its signs is to it
     // An address whose stream key or secret parameters are hidden in place
     // («rtmp://a.rtmp.youtube.com/live2/[oculto]», «…?token=[oculto]»):
     // what is written for it. Empty for any other piece.
-    std::string direccion;
+    std::string_view direccion;
     Analisis a;
     std::size_t linea = 0;
     // One of the words that end a line pointing at its value in the next
@@ -120,8 +124,17 @@ struct Arrastre {
     bool operator==(const Arrastre&) const = default;
 };
 
-// A text cut into its pieces and read. The pieces look into `t`: built in
-// place and never copied or moved.
+// The texts of a piece read by itself, where its Lectura looks.
+struct TextosDePieza {
+    std::string original;
+    std::string baja;
+    std::string plano;  // empty when it is `baja` (ASCII)
+    std::string direccion;
+};
+
+// A text cut into its pieces and read. The pieces look into `t`, and into
+// `propios` or the thread's memory of pieces read: built in place and never
+// copied or moved.
 struct Leido {
     std::u32string t;
     std::vector<Trozo> trozos;
@@ -131,6 +144,10 @@ struct Leido {
     // of a secret or a word that says a value follows: «mi clave de
     // emisión es la siguiente», «… es esta de aquí», «… te la pongo abajo».
     std::vector<bool> apuntan;
+    // The texts of the pieces the thread's memory does not keep: one that
+    // runs into the cut, a long one, or any while that memory is full or
+    // not in use.
+    std::vector<std::unique_ptr<TextosDePieza>> propios;
 
     // `sigue`: more words follow this text (a stretch of a longer one), so
     // no piece of it is the last.
@@ -141,6 +158,7 @@ struct Leido {
     ~Leido();
 
 private:
+    void leer(bool cortado, const std::vector<std::string>& conocidos, bool sigue);
     void senalar_la_linea_siguiente();
     void marcar_frases_sin_valor();
     struct PalabrasDelVocablo {
@@ -201,7 +219,8 @@ bool abre_frase(char32_t c);
 // quote that closes it, when one opened it in a piece before.
 void anexar_valor_oculto(std::string& salida, std::u32string_view nucleo, char32_t cierre = 0);
 bool es_indefinido(std::string_view palabra);
-bool vacia(const Lectura& l);
+// Asked of most pieces by every rule: inline.
+inline bool vacia(const Lectura& l) { return l.nucleo.empty(); }
 bool palabra_clave_sola(std::string_view plano);
 Resultado aplicar_reglas(const Leido& x, Arrastre arrastre);
 std::string redactar_decodificado(std::u32string t, bool cortado, const std::vector<std::string>& conocidos,
@@ -218,7 +237,16 @@ Arrastre tras_anteriores(std::string_view anterior, const std::vector<std::strin
 // What the pieces are to the rules, shared by the reading of a text and the
 // rules' walk over it (redactor_recorrido.cpp).
 bool solo_marcas(std::u32string_view nucleo);
-bool marca(const Lectura& l);
+// What is hidden already, as its own piece: «[oculto]», «[oculto]:»,
+// «¿[oculto]» (a sentence opened before what it hid), «»[oculto]» (quotes
+// read as `"`). Asked of most pieces at every reading: one that opens with
+// none of the signs that may open it, nor the mark, is answered inline.
+inline bool abre_una_marca(char c) { return c == '"' || c == '\'' || c == '`' || c == '?' || c == '!' || c == '('; }
+bool marca_tras_signos(std::string_view palabra);
+inline bool marca(const Lectura& l) {
+    if (l.palabra.empty() || (l.palabra.front() != OCULTO.front() && !abre_una_marca(l.palabra.front()))) return false;
+    return marca_tras_signos(l.palabra);
+}
 bool oculta_por_si(const Lectura& l);
 bool parece_valor(std::u32string_view nucleo);
 bool con_forma_de_valor(std::u32string_view v);
@@ -227,7 +255,12 @@ bool codigo_de_error(std::string_view plano);
 bool anuncia_valor(const Lectura& l);
 bool acompana(const Lectura& l);
 bool no_es_valor(const Lectura& l);
-std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea);
+// The next piece with characters from `k` on, within the same line; or
+// l.size().
+inline std::size_t siguiente(const std::vector<Lectura>& l, std::size_t k, std::size_t linea) {
+    while (k < l.size() && vacia(l[k])) ++k;
+    return k < l.size() && l[k].linea == linea ? k : l.size();
+}
 bool solo_letras(const Lectura& l);
 bool minusculas_solas(const Lectura& l);
 bool valor_sin_enlace(const Lectura& l);

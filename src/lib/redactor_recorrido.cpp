@@ -66,7 +66,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
     // Whether the piece at `k` ends its sentence, a clause («tortuga,
     // gracias») or its line. («…servidor WebSocket y david…» goes on.)
     auto fin_de_frase = [&](std::size_t k) {
-        const std::string& p = lecturas[k].plano;
+        const std::string_view p = lecturas[k].plano;
         if (!p.empty() && std::string_view(".!?,;").find(p.back()) != std::string_view::npos) return true;
         return siguiente(lecturas, k + 1, lecturas[k].linea) == lecturas.size();
     };
@@ -79,7 +79,7 @@ void recorrer(const Leido& x, const std::vector<bool>& marcada, const std::vecto
             u8::anexar(salida, t[z.fin]);
             continue;
         }
-        const std::string& plano = l.plano;
+        const std::string_view plano = l.plano;
         const std::string_view palabra = l.palabra;
         const Analisis& a = l.a;
         if (l.linea != std::exchange(linea_del_prefijo, l.linea)) tras_prefijo = tras_prefijo_de_chat(lecturas, k);
