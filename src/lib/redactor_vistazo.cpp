@@ -475,25 +475,29 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             // A word of two after a sign: only the first characters of
             // this run may stand two after one.
             std::size_t tras_signo_hasta = i + 3;
+            // The runs of hexadecimal and Base64url characters, by where
+            // they start (every character of theirs is one ASCII byte), so
+            // that a letter or a digit moves no count: both runs are looked
+            // at only once the Base64url one may be a random token's, since
+            // a hexadecimal run lies in a Base64url one and its bound is
+            // the longer.
+            static_assert(LARGO_MINIMO_AL_AZAR <= 32);
+            std::size_t hex_desde = i - hex_seguidos, b64_desde = i - b64_seguidos;
+            std::size_t hasta_azar = b64_desde + LARGO_MINIMO_AL_AZAR - 1;
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 if (LETRA_ASCII[b]) {
                     const unsigned char c = b | 0x20;
-                    const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
-                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR)) break;
+                    if (i >= hasta_azar && (cifra_en_b64 || (c <= 'f' && i + 1 - hex_desde >= 32))) break;
+                    if (c > 'f') hex_desde = i + 1;
                     ventana = (ventana << 8) | c;
-                    hex_seguidos = hex_ahora;
-                    ++b64_seguidos;
                     ++en_pieza;
                     letra_en_b64 = true;
                 } else if (b >= '0' && b <= '9') {
                     // A digit the same way: hexadecimal, Base64url, and a
                     // digit before a possible «:» of a bot's token.
-                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR))
-                        break;
+                    if (i >= hasta_azar && (letra_en_b64 || i + 1 - hex_desde >= 32)) break;
                     ventana = (ventana << 8) | b;
-                    ++hex_seguidos;
-                    ++b64_seguidos;
                     ++en_pieza;
                     cifra_en_b64 = true;
                 } else if (b == ' ') {
@@ -508,8 +512,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     en_pieza = 0;
                     blanda_dicha = eyj_en_corrida = false;
                     cifra_en_b64 = letra_en_b64 = false;
-                    hex_seguidos = b64_seguidos = 0;
                     ++i;
+                    hex_desde = b64_desde = i;
+                    hasta_azar = i + LARGO_MINIMO_AL_AZAR - 1;
                     continue;
                 } else if (b == 0xC3 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
                            PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F] != SUCIO) {
@@ -518,11 +523,13 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     const unsigned char c = PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F];
                     ventana = (ventana << 8) | c;
                     ++en_pieza;
-                    hex_seguidos = b64_seguidos = tras_cifra = 0;
+                    tras_cifra = 0;
                     cifra_en_b64 = letra_en_b64 = eyj_en_corrida = false;
                     // One character more of two bytes among the first.
                     if (i < tras_signo_hasta) ++tras_signo_hasta;
                     i += 2;
+                    hex_desde = b64_desde = i;
+                    hasta_azar = i + LARGO_MINIMO_AL_AZAR - 1;
                     const std::uint32_t cubo = criba_de(ventana);
                     if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
                         if (anotar(hallados(cubo, ventana, en_pieza, false))) {
@@ -546,6 +553,8 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     if (blanda_al_borde) break;  // its value is sought below
                 }
             }
+            hex_seguidos = i - hex_desde;
+            b64_seguidos = i - b64_desde;
             if (i == n) break;
         }
         const auto byte = static_cast<unsigned char>(s[i]);
