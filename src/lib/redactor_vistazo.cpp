@@ -340,6 +340,26 @@ constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
 }
 constexpr std::array<std::uint64_t, CUBOS / 64> CRIBA_OCUPADA = criba_ocupada();
 inline bool ocupado(std::uint32_t cubo) { return (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1; }
+// Every word sought (and "eyj") has two characters at least, so none ends
+// at a character whose last two, as they stand, end none of them: a bit for
+// each pair (8 KB), looked at straight by the pair with no hash, turns most
+// characters away before the sieve.
+constexpr std::array<std::uint64_t, 65536 / 64> pares_finales() {
+    std::array<std::uint64_t, 65536 / 64> p{};
+    auto marcar = [&p](std::string_view t) {
+        const std::uint32_t par = static_cast<std::uint32_t>(empaquetar(t.substr(t.size() - 2)));
+        p[par / 64] |= std::uint64_t{1} << (par % 64);
+    };
+    for (const Buscado& b : BUSCADOS) marcar(b.texto);
+    marcar("eyj");
+    return p;
+}
+static_assert(std::all_of(BUSCADOS.begin(), BUSCADOS.end(), [](const Buscado& b) { return b.texto.size() >= 2; }));
+constexpr std::array<std::uint64_t, 65536 / 64> PARES_FINALES = pares_finales();
+inline bool par_final(std::uint64_t ventana) {
+    const auto par = static_cast<std::uint32_t>(ventana & 0xFFFF);
+    return (PARES_FINALES[par / 64] >> (par % 64)) & 1;
+}
 
 // What the words of the tables that end at the last character read say
 // (ventana: the piece's last characters, en_pieza: how many it holds), by
@@ -531,7 +551,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     hex_desde = b64_desde = i;
                     hasta_azar = i + LARGO_MINIMO_AL_AZAR - 1;
                     const std::uint32_t cubo = criba_de(ventana);
-                    if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
+                    if (par_final(ventana) && (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza)))) {
                         if (anotar(hallados(cubo, ventana, en_pieza, false))) {
                             v.sucia = true;
                             return fin();
@@ -544,6 +564,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 }
                 // A letter or a digit: the words of the tables that end in it.
                 ++i;
+                if (!par_final(ventana)) continue;
                 const std::uint32_t cubo = criba_de(ventana);
                 if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
                     if (anotar(hallados(cubo, ventana, en_pieza, true))) {
@@ -652,7 +673,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         }
         // Most characters fall in no bucket: the lists are looked at for the others.
         const std::uint32_t cubo = criba_de(ventana);
-        if ((ocupado(cubo) || tras_signo(ventana, en_pieza)) && anotar(hallados(cubo, ventana, en_pieza, (prop & B64) != 0))) {
+        if (par_final(ventana) && (ocupado(cubo) || tras_signo(ventana, en_pieza)) && anotar(hallados(cubo, ventana, en_pieza, (prop & B64) != 0))) {
             v.sucia = true;
             return fin();
         }
