@@ -341,25 +341,20 @@ constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
 constexpr std::array<std::uint64_t, CUBOS / 64> CRIBA_OCUPADA = criba_ocupada();
 inline bool ocupado(std::uint32_t cubo) { return (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1; }
 // Every word sought (and "eyj") has two characters at least, so none ends
-// at a character whose last two, as they stand, end none of them: a bit for
-// each pair (8 KB), looked at straight by the pair with no hash, turns most
-// characters away before the sieve.
-constexpr std::array<std::uint64_t, 65536 / 64> pares_finales() {
-    std::array<std::uint64_t, 65536 / 64> p{};
-    auto marcar = [&p](std::string_view t) {
-        const std::uint32_t par = static_cast<std::uint32_t>(empaquetar(t.substr(t.size() - 2)));
-        p[par / 64] |= std::uint64_t{1} << (par % 64);
-    };
+// at a character whose last two, as they stand, end none of them: a byte
+// for each pair, looked at straight by the pair with no hash, turns most
+// characters away before the sieve. The pairs of a text are few, so that
+// the few parts of the table it touches stay near.
+constexpr std::array<bool, 65536> pares_finales() {
+    std::array<bool, 65536> p{};
+    auto marcar = [&p](std::string_view t) { p[static_cast<std::uint32_t>(empaquetar(t.substr(t.size() - 2)))] = true; };
     for (const Buscado& b : BUSCADOS) marcar(b.texto);
     marcar("eyj");
     return p;
 }
 static_assert(std::all_of(BUSCADOS.begin(), BUSCADOS.end(), [](const Buscado& b) { return b.texto.size() >= 2; }));
-constexpr std::array<std::uint64_t, 65536 / 64> PARES_FINALES = pares_finales();
-inline bool par_final(std::uint64_t ventana) {
-    const auto par = static_cast<std::uint32_t>(ventana & 0xFFFF);
-    return (PARES_FINALES[par / 64] >> (par % 64)) & 1;
-}
+constexpr std::array<bool, 65536> PARES_FINALES = pares_finales();
+inline bool par_final(std::uint64_t ventana) { return PARES_FINALES[static_cast<std::uint16_t>(ventana)]; }
 
 // What the words of the tables that end at the last character read say
 // (ventana: the piece's last characters, en_pieza: how many it holds), by
