@@ -340,6 +340,21 @@ constexpr std::array<std::uint64_t, CUBOS / 64> criba_ocupada() {
 }
 constexpr std::array<std::uint64_t, CUBOS / 64> CRIBA_OCUPADA = criba_ocupada();
 inline bool ocupado(std::uint32_t cubo) { return (CRIBA_OCUPADA[cubo / 64] >> (cubo % 64)) & 1; }
+// Every word sought (and "eyj") has two characters at least, so none ends
+// at a character whose last two, as they stand, end none of them: a byte
+// for each pair, looked at straight by the pair with no hash, turns most
+// characters away before the sieve. The pairs of a text are few, so that
+// the few parts of the table it touches stay near.
+constexpr std::array<bool, 65536> pares_finales() {
+    std::array<bool, 65536> p{};
+    auto marcar = [&p](std::string_view t) { p[static_cast<std::uint32_t>(empaquetar(t.substr(t.size() - 2)))] = true; };
+    for (const Buscado& b : BUSCADOS) marcar(b.texto);
+    marcar("eyj");
+    return p;
+}
+static_assert(std::all_of(BUSCADOS.begin(), BUSCADOS.end(), [](const Buscado& b) { return b.texto.size() >= 2; }));
+constexpr std::array<bool, 65536> PARES_FINALES = pares_finales();
+inline bool par_final(std::uint64_t ventana) { return PARES_FINALES[static_cast<std::uint16_t>(ventana)]; }
 
 // What the words of the tables that end at the last character read say
 // (ventana: the piece's last characters, en_pieza: how many it holds), by
@@ -475,25 +490,29 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
             // A word of two after a sign: only the first characters of
             // this run may stand two after one.
             std::size_t tras_signo_hasta = i + 3;
+            // The runs of hexadecimal and Base64url characters, by where
+            // they start (every character of theirs is one ASCII byte), so
+            // that a letter or a digit moves no count: both runs are looked
+            // at only once the Base64url one may be a random token's, since
+            // a hexadecimal run lies in a Base64url one and its bound is
+            // the longer.
+            static_assert(LARGO_MINIMO_AL_AZAR <= 32);
+            std::size_t hex_desde = i - hex_seguidos, b64_desde = i - b64_seguidos;
+            std::size_t hasta_azar = b64_desde + LARGO_MINIMO_AL_AZAR - 1;
             while (i < n) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 if (LETRA_ASCII[b]) {
                     const unsigned char c = b | 0x20;
-                    const std::size_t hex_ahora = c <= 'f' ? hex_seguidos + 1 : 0;
-                    if (hex_ahora >= 32 || (cifra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR)) break;
+                    if (i >= hasta_azar && (cifra_en_b64 || (c <= 'f' && i + 1 - hex_desde >= 32))) break;
+                    if (c > 'f') hex_desde = i + 1;
                     ventana = (ventana << 8) | c;
-                    hex_seguidos = hex_ahora;
-                    ++b64_seguidos;
                     ++en_pieza;
                     letra_en_b64 = true;
                 } else if (b >= '0' && b <= '9') {
                     // A digit the same way: hexadecimal, Base64url, and a
                     // digit before a possible «:» of a bot's token.
-                    if (hex_seguidos + 1 >= 32 || (letra_en_b64 && b64_seguidos + 1 >= LARGO_MINIMO_AL_AZAR))
-                        break;
+                    if (i >= hasta_azar && (letra_en_b64 || i + 1 - hex_desde >= 32)) break;
                     ventana = (ventana << 8) | b;
-                    ++hex_seguidos;
-                    ++b64_seguidos;
                     ++en_pieza;
                     cifra_en_b64 = true;
                 } else if (b == ' ') {
@@ -508,8 +527,9 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     en_pieza = 0;
                     blanda_dicha = eyj_en_corrida = false;
                     cifra_en_b64 = letra_en_b64 = false;
-                    hex_seguidos = b64_seguidos = 0;
                     ++i;
+                    hex_desde = b64_desde = i;
+                    hasta_azar = i + LARGO_MINIMO_AL_AZAR - 1;
                     continue;
                 } else if (b == 0xC3 && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 &&
                            PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F] != SUCIO) {
@@ -518,13 +538,15 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     const unsigned char c = PLIEGUE_LATINO[static_cast<unsigned char>(s[i + 1]) & 0x3F];
                     ventana = (ventana << 8) | c;
                     ++en_pieza;
-                    hex_seguidos = b64_seguidos = tras_cifra = 0;
+                    tras_cifra = 0;
                     cifra_en_b64 = letra_en_b64 = eyj_en_corrida = false;
                     // One character more of two bytes among the first.
                     if (i < tras_signo_hasta) ++tras_signo_hasta;
                     i += 2;
+                    hex_desde = b64_desde = i;
+                    hasta_azar = i + LARGO_MINIMO_AL_AZAR - 1;
                     const std::uint32_t cubo = criba_de(ventana);
-                    if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
+                    if (par_final(ventana) && (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza)))) {
                         if (anotar(hallados(cubo, ventana, en_pieza, false))) {
                             v.sucia = true;
                             return fin();
@@ -537,6 +559,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                 }
                 // A letter or a digit: the words of the tables that end in it.
                 ++i;
+                if (!par_final(ventana)) continue;
                 const std::uint32_t cubo = criba_de(ventana);
                 if (ocupado(cubo) || (i < tras_signo_hasta && tras_signo(ventana, en_pieza))) {
                     if (anotar(hallados(cubo, ventana, en_pieza, true))) {
@@ -546,6 +569,8 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
                     if (blanda_al_borde) break;  // its value is sought below
                 }
             }
+            hex_seguidos = i - hex_desde;
+            b64_seguidos = i - b64_desde;
             if (i == n) break;
         }
         const auto byte = static_cast<unsigned char>(s[i]);
@@ -643,7 +668,7 @@ Vistazo mirar_linea(std::string_view s, BuscadorDePiezas* piezas) {
         }
         // Most characters fall in no bucket: the lists are looked at for the others.
         const std::uint32_t cubo = criba_de(ventana);
-        if ((ocupado(cubo) || tras_signo(ventana, en_pieza)) && anotar(hallados(cubo, ventana, en_pieza, (prop & B64) != 0))) {
+        if (par_final(ventana) && (ocupado(cubo) || tras_signo(ventana, en_pieza)) && anotar(hallados(cubo, ventana, en_pieza, (prop & B64) != 0))) {
             v.sucia = true;
             return fin();
         }
