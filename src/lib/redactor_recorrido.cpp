@@ -385,7 +385,13 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
             !es(sin_signos(l[w].plano), EMISION) && !(l[tras].rn & (PREPOSICION | CORTA | DECLARA | VERBO))) {
             const std::size_t despues = siguiente(l, tras + 1, linea);
             if (separador_de_valor(l[tras].plano.back())) return despues;
-            if (despues < l.size() && anuncia_valor(l[despues])) tras = despues;
+            // A word joined to the sign that announces the value («… pasos
+            // clave: x») stays with the name, as «pasos:» does; one that
+            // looks like a value goes, and reads as the mark then, which
+            // announces nothing. Either way it reads the same again.
+            const bool con_signo = despues < l.size() && !se_queda(l[despues]) && separador_de_valor(l[despues].plano.back());
+            if (con_signo && !con_forma_de_valor(l[despues].nucleo)) return siguiente(l, despues + 1, linea);
+            if (despues < l.size() && !con_signo && anuncia_valor(l[despues])) tras = despues;
         }
         if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || marca(l[tras])))
             fin = tras;

@@ -444,6 +444,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // a name before it too.
         {"clave\nclave: c' pw for l r", {"c'"}, {"pw for l "}},
         {"pin\nclave: 3 Cntraseña Banco= →", {}, {"Cntraseña Banco="}},
+        // A word joined to the colon that announces a value after a name's
+        // words («… promo code retransmision:») stays with them: read again,
+        // the name's words stay too.
+        {"otp en promo code retransmision: clave: Tigre-5544", {"Tigre"}, {"promo code retransmision:"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
