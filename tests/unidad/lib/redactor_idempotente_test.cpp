@@ -192,6 +192,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"apikey “clave 7", {"7"}, {"“clave"}},
         {"otp “key 4", {"4"}, {"“key"}},
         {"pin= →t to 'clave de a→", {"a→"}, {"'clave de"}},
+        // …also when a sign that opens a sentence («¿») stands before that
+        // value: the mark there is its value read again.
+        {"pw “key ¿0p clave", {"0p"}, {"“key ¿", "clave"}},
         // A quote a value opens hides a new clause inside it: the words
         // after it read as they will once it is hidden.
         {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
