@@ -1423,6 +1423,7 @@ Leido::Leido(std::u32string texto, bool cortado, const std::vector<std::string>&
                 !no_es_valor(lecturas[j]) && !con_forma_de_valor(lecturas[j].nucleo)) {
                 l.a = Analisis{};
                 l.valor_sin_forma = j;
+                l.dura_sin_forma = true;
                 continue;
             }
         }

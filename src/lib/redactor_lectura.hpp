@@ -55,6 +55,9 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
+    // ...and it is a hard one that word only described («secret sauce»):
+    // once that word is hidden, it reads as the hard name before the mark.
+    bool dura_sin_forma = false;
     // A keyword that the word before it made one of OBS's words («mute
     // key»), but that names a secret once that word is hidden, as a value
     // that looks like one follows it: that word.

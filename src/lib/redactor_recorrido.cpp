@@ -607,7 +607,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // in plain words after it is the streamer's («… en pantalla»).
             // Only where the line is that name and its value: nothing hidden
             // before the name, no hard name in it.
-            bool suelta = nombre == l.size() || (nombre < valor && !l[nombre].a.dura && !tras_posesivo(l, nombre));
+            bool suelta = nombre == l.size() || (nombre < valor && !l[nombre].a.dura && !l[nombre].dura_sin_forma &&
+                                                 !tras_posesivo(l, nombre));
             for (std::size_t i = k; i < fin && suelta; ++i) {
                 if (vacia(l[i])) continue;
                 if (i < std::min(nombre, valor)) suelta = !oculta(i) && !marca(l[i]) && !l[i].a.secreto;

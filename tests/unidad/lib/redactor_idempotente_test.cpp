@@ -451,6 +451,10 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // words («… promo code retransmision:») stays with them: read again,
         // the name's words stay too.
         {"otp en promo code retransmision: clave: Tigre-5544", {"Tigre"}, {"promo code retransmision:"}},
+        // A hard name that a word after it only seemed to describe («secret
+        // F9») is hard once that word goes: the place in plain words after
+        // a name joined to its value («de luna») goes with the clause.
+        {"secret F9 clave:5 de luna", {"F9", "5", "luna"}, {"secret"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
