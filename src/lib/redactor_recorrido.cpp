@@ -577,7 +577,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 if (!l[i].calla_tras_marca) return false;
                 std::size_t p = i;
                 while (p > 0 && vacia(l[p - 1])) --p;
-                return p > 0 && l[p - 1].linea == l[i].linea && oculta(p - 1);
+                // A key that goes whole by its shape reads as the mark too.
+                return p > 0 && l[p - 1].linea == l[i].linea && (oculta(p - 1) || oculta_por_si(l[p - 1]));
             };
             thread_local std::vector<std::pair<std::size_t, std::size_t>> de_quien;
             de_quien.clear();

@@ -455,6 +455,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // F9») is hard once that word goes: the place in plain words after
         // a name joined to its value («de luna») goes with the clause.
         {"secret F9 clave:5 de luna", {"F9", "5", "luna"}, {"secret"}},
+        // A key that goes whole by its shape reads as the mark before a
+        // name hard only by the word before it: that name keeps no words.
+        {"Tkn r ://abcd-1234-efgh-5678 code for t=", {"abcd", "t="}, {"code for"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
