@@ -1512,6 +1512,7 @@ void Leido::leer(bool cortado, const std::vector<std::string>& conocidos, bool s
                 !no_es_valor(lecturas[j]) && !con_forma_de_valor(lecturas[j].nucleo)) {
                 l.a = Analisis{};
                 l.valor_sin_forma = j;
+                l.dura_sin_forma = true;
                 continue;
             }
         }

@@ -59,6 +59,9 @@ struct Lectura {
     // ...but not when the word before it is hidden too: «[oculto] key
     // [oculto]» may have been «mute key», one of OBS's words.
     bool sin_nombre_tras_marca = false;
+    // ...and it is a hard one that word only described («secret sauce»):
+    // once that word is hidden, it reads as the hard name before the mark.
+    bool dura_sin_forma = false;
     // A keyword that the word before it made one of OBS's words («mute
     // key»), but that names a secret once that word is hidden, as a value
     // that looks like one follows it: that word.
@@ -348,9 +351,10 @@ bool nombra_lo_oculto(const std::vector<Lectura>& l, std::size_t k, const Oculta
     const std::size_t v = l[k].valor_sin_forma;
     if (v >= l.size()) return false;
     // A word right after it that the rules hide reads as the mark there
-    // too: «codigos [oculto] → x» names what comes after the sign.
+    // too: «codigos [oculto] → x» names what comes after the sign. And the
+    // mark where its value stands is that value, hidden before.
     const std::size_t tras = siguiente(l, k + 1, l[k].linea);
-    if (!oculta(v) && !(tras < v && oculta(tras))) return false;
+    if (!oculta(v) && !marca(l[v]) && !(tras < v && oculta(tras))) return false;
     if (!l[k].sin_nombre_tras_marca) return true;
     std::size_t previa = k;
     while (previa > 0 && vacia(l[previa - 1])) --previa;

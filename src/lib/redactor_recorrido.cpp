@@ -385,7 +385,13 @@ std::size_t tras_el_nombre(const std::vector<Lectura>& l, std::size_t k, const s
             !es(sin_signos(l[w].plano), EMISION) && !(l[tras].rn & (PREPOSICION | CORTA | DECLARA | VERBO))) {
             const std::size_t despues = siguiente(l, tras + 1, linea);
             if (separador_de_valor(l[tras].plano.back())) return despues;
-            if (despues < l.size() && anuncia_valor(l[despues])) tras = despues;
+            // A word joined to the sign that announces the value («… pasos
+            // clave: x») stays with the name, as «pasos:» does; one that
+            // looks like a value goes, and reads as the mark then, which
+            // announces nothing. Either way it reads the same again.
+            const bool con_signo = despues < l.size() && !se_queda(l[despues]) && separador_de_valor(l[despues].plano.back());
+            if (con_signo && !con_forma_de_valor(l[despues].nucleo)) return siguiente(l, despues + 1, linea);
+            if (despues < l.size() && !con_signo && anuncia_valor(l[despues])) tras = despues;
         }
         if (tras < l.size() && (anuncia_valor(l[tras]) || valores[tras] || marca(l[tras])))
             fin = tras;
@@ -571,7 +577,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
                 if (!l[i].calla_tras_marca) return false;
                 std::size_t p = i;
                 while (p > 0 && vacia(l[p - 1])) --p;
-                return p > 0 && l[p - 1].linea == l[i].linea && oculta(p - 1);
+                // A key that goes whole by its shape reads as the mark too.
+                return p > 0 && l[p - 1].linea == l[i].linea && (oculta(p - 1) || oculta_por_si(l[p - 1]));
             };
             thread_local std::vector<std::pair<std::size_t, std::size_t>> de_quien;
             de_quien.clear();
@@ -601,7 +608,8 @@ bool hasta_el_fin_de_la_linea(const std::vector<Lectura>& l, const std::vector<b
             // in plain words after it is the streamer's («… en pantalla»).
             // Only where the line is that name and its value: nothing hidden
             // before the name, no hard name in it.
-            bool suelta = nombre == l.size() || (nombre < valor && !l[nombre].a.dura && !tras_posesivo(l, nombre));
+            bool suelta = nombre == l.size() || (nombre < valor && !l[nombre].a.dura && !l[nombre].dura_sin_forma &&
+                                                 !tras_posesivo(l, nombre));
             for (std::size_t i = k; i < fin && suelta; ++i) {
                 if (vacia(l[i])) continue;
                 if (i < std::min(nombre, valor)) suelta = !oculta(i) && !marca(l[i]) && !l[i].a.secreto;

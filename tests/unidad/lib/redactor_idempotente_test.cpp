@@ -192,6 +192,9 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         {"apikey “clave 7", {"7"}, {"“clave"}},
         {"otp “key 4", {"4"}, {"“key"}},
         {"pin= →t to 'clave de a→", {"a→"}, {"'clave de"}},
+        // …also when a sign that opens a sentence («¿») stands before that
+        // value: the mark there is its value read again.
+        {"pw “key ¿0p clave", {"0p"}, {"“key ¿", "clave"}},
         // A quote a value opens hides a new clause inside it: the words
         // after it read as they will once it is hidden.
         {"pssphrase r “ia pon ? 4 o r s ! t", {"“ia", "pon"}, {}},
@@ -444,6 +447,17 @@ TEST(RedactorIdempotente, UnaLineaLeidaDosVecesGuardaSusPalabras) {
         // a name before it too.
         {"clave\nclave: c' pw for l r", {"c'"}, {"pw for l "}},
         {"pin\nclave: 3 Cntraseña Banco= →", {}, {"Cntraseña Banco="}},
+        // A word joined to the colon that announces a value after a name's
+        // words («… promo code retransmision:») stays with them: read again,
+        // the name's words stay too.
+        {"otp en promo code retransmision: clave: Tigre-5544", {"Tigre"}, {"promo code retransmision:"}},
+        // A hard name that a word after it only seemed to describe («secret
+        // F9») is hard once that word goes: the place in plain words after
+        // a name joined to its value («de luna») goes with the clause.
+        {"secret F9 clave:5 de luna", {"F9", "5", "luna"}, {"secret"}},
+        // A key that goes whole by its shape reads as the mark before a
+        // name hard only by the word before it: that name keeps no words.
+        {"Tkn r ://abcd-1234-efgh-5678 code for t=", {"abcd", "t="}, {"code for"}},
     };
     for (const Leida& c : casos) {
         if (!c.mensaje_anterior.empty()) {
