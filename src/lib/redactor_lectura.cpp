@@ -1095,9 +1095,6 @@ bool numero(std::u32string_view v) {
 // stand: «pon el texto de la fuente Bienvenida a "…"».
 constexpr int PIEZAS_HASTA_EL_TEXTO = 8;
 
-// Whether the piece at `k` stands in a quote that is a text the streamer
-// asks OBS to show (A_LA_VISTA after a request of the catalogue, before
-// the quote): «pon el texto "Código: ANA10" en la escena».
 // Whether the soft keyword at `k` is a code of a shop's offer: one of
 // CODIGOS_PUBLICOS with a word of DE_UNA_OFERTA after it in its sentence.
 // Nothing between them names a secret, is one by its shape or is hidden,
@@ -1115,13 +1112,23 @@ bool codigo_de_una_oferta(const std::vector<Lectura>& l, std::size_t k) {
     const std::size_t linea = l[k].linea;
     for (std::size_t i = k, n = 0; i > 0 && l[i - 1].linea == linea; --i)
         if (++n > ALCANCE || (!vacia(l[i - 1]) && otra_cosa(i - 1))) return false;
+    // A coupon is an offer by itself; a code, with an offer or a
+    // percentage after it.
+    if (en(DE_UNA_OFERTA, sin_signos(l[k].plano))) return true;
+    auto porcentaje = [](std::string_view p) {
+        while (!p.empty() && (p.back() == '.' || p.back() == ',' || p.back() == ')')) p.remove_suffix(1);
+        return p.size() > 1 && p.back() == '%' && p[p.size() - 2] >= '0' && p[p.size() - 2] <= '9';
+    };
     for (std::size_t i = siguiente(l, k + 1, linea), n = 0; i < l.size() && n < ALCANCE; i = siguiente(l, i + 1, linea), ++n) {
         if (otra_cosa(i) || marca(l[i]) || solo_marcas(l[i].nucleo)) return false;
-        if (en(DE_UNA_OFERTA, sin_signos(l[i].plano))) return true;
+        if (en(DE_UNA_OFERTA, sin_signos(l[i].plano)) || porcentaje(l[i].plano)) return true;
     }
     return false;
 }
 
+// Whether the piece at `k` stands in a quote that is a text the streamer
+// asks OBS to show (A_LA_VISTA after a request of the catalogue, before
+// the quote): «pon el texto "Código: ANA10" en la escena».
 bool en_texto_a_la_vista(const std::vector<Lectura>& l, std::size_t k) {
     const std::size_t linea = l[k].linea;
     // The quote that holds it: the nearest one opened before it, or by it,
@@ -1603,7 +1610,18 @@ void Leido::leer(bool cortado, const std::vector<std::string>& conocidos, bool s
         // Someone's own («mi clave es x»): a value whatever it looks like,
         // but for advice, a verb with more plain words after it («mi
         // secreto es practicar mucho»).
-        if (misma_linea && (lecturas[previa].rp & POSESIVO) && !consejo(lecturas, v)) continue;
+        // A key or an address right after it is hidden by its shape alone:
+        // «el pin 4821», «mi pin 4821».
+        auto valor_directo = [&] {
+            if (v < lecturas.size() && v == siguiente(lecturas, k + 1, l.linea) && !anuncia_valor(l) && l.a.blanda &&
+                con_forma_de_valor(lecturas[v].nucleo) && !lecturas[v].a.secreto && lecturas[v].direccion.empty() &&
+                !marca(lecturas[v]))
+                lecturas[v].valor_directo = true;
+        };
+        if (misma_linea && (lecturas[previa].rp & POSESIVO) && !consejo(lecturas, v)) {
+            valor_directo();
+            continue;
+        }
         if (v == SIN_VALOR) continue;
         if (v == lecturas.size() || !con_forma_de_valor(lecturas[v].nucleo)) {
             l.a = Analisis{};
@@ -1617,10 +1635,7 @@ void Leido::leer(bool cortado, const std::vector<std::string>& conocidos, bool s
             }
             continue;
         }
-        // A key or an address right after it is hidden by its shape alone.
-        if (v == siguiente(lecturas, k + 1, l.linea) && !anuncia_valor(l) && l.a.blanda && !lecturas[v].a.secreto &&
-            lecturas[v].direccion.empty() && !marca(lecturas[v]))
-            lecturas[v].valor_directo = true;
+        valor_directo();
     }
     senalar_la_linea_siguiente();
     // Read: what the rules ask of a piece now is kept.

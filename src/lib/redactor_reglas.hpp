@@ -444,14 +444,16 @@ constexpr Vocablo VOCABULARIO[] = {
     {"secret", "to"},        
 };
 
-// A shop's offer: in a line with one of these words, a code («código»,
-// «code», «cupón») is one the streamer reads on stream for everyone to use
-// («usen el código CHAMACO10 para 10% de descuento»), public, and names no
-// secret. Its own name («el código de seguridad») makes it a secret's all
+// A shop's offer: in a line with one of these words or a percentage after
+// it, a code («código», «code») is one the streamer reads on stream for
+// everyone to use («usen el código CHAMACO10 para 10% de descuento»),
+// public, and names no secret; a coupon («cupón») is one by itself. A shop
+// alone is no offer: «el código 482913 para entrar a la tienda» is a
+// login's. Its own name («el código de seguridad») makes it a secret's all
 // the same.
 constexpr std::string_view CODIGOS_PUBLICOS[] = {"codigo", "code", "cupon", "coupon"};
-constexpr std::string_view DE_UNA_OFERTA[] = {"descuento", "descuentos", "cupon",    "cupones", "promo", "promocion",
-                                              "oferta",    "discount",   "coupon",   "tienda",  "store", "merch"};
+constexpr std::string_view DE_UNA_OFERTA[] = {"descuento", "descuentos", "cupon",    "cupones", "promo",
+                                              "promocion", "oferta",     "discount", "coupon"};
 
 // Two words that say how or how often, never a value: the first of them,
 // right after a secret's name, is read as DESCRIBE («la contraseña tiene

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <utility>
 
@@ -43,9 +44,11 @@ TEST(Procesos, NombresDeProc) {
 }
 
 TEST(Procesos, LaListaRealNosIncluyeYLaDadaLaSustituye) {
-    // This test binary is running, under its own name.
+    // This test binary is running, under its own name (whatever the file
+    // is called: another run of the suite may be on the list too).
+    const std::string propio = std::filesystem::read_symlink("/proc/self/exe").filename().string();
     const auto nombres = guardas::lista_procesos();
-    EXPECT_NE(std::find(nombres.begin(), nombres.end(), "pruebas_unidad"), nombres.end());
+    EXPECT_NE(std::find(nombres.begin(), nombres.end(), propio), nombres.end()) << propio;
 
     // A machine given through the environment is the whole list: this
     // binary is not on it.

@@ -190,6 +190,17 @@ const Secreto TRAS_UNA_RELATIVA[] = {
 };
 INSTANTIATE_TEST_SUITE_P(TrasUnaRelativa, RedactorQuintaRondaSecreto, testing::ValuesIn(TRAS_UNA_RELATIVA));
 
+// A login's code is no shop's offer because a shop is named, and someone's
+// own PIN needs no linking word either.
+const Secreto SIN_OFERTA_Y_SIN_ENLACE[] = {
+    {{}, "el código ⟦482913⟧ para entrar a la tienda", " para entrar a la tienda"},
+    {{}, "usa el código ⟦7731⟧ para verificar tu cuenta de la tienda", " para verificar tu cuenta de la tienda"},
+    {{}, "code ⟦482913⟧ to log in to the store"},
+    {{}, "mi pin ⟦4821⟧ para entrar al banco", " para entrar al banco"},
+    {{}, "mi clave ⟦4821⟧"},
+};
+INSTANTIATE_TEST_SUITE_P(SinOfertaYSinEnlace, RedactorQuintaRondaSecreto, testing::ValuesIn(SIN_OFERTA_Y_SIN_ENLACE));
+
 // OBS's vocabulary and a streamer's requests with the same words.
 const Corriente OBS[] = {
     {{}, "ponle clave de croma verde a la webcam"},
@@ -290,6 +301,8 @@ const Corriente OTROS_SENTIDOS[] = {
     {{}, "usen el código CHAMACO10 en la tienda para 10% de descuento"},
     {{}, "el cupón TACOS20 sirve en el merch hasta el domingo"},
     {{}, "use code STREAM15 for 15% off in the store"},
+    {{}, "con el cupón LIMA5 la sudadera sale más barata"},
+    {{}, "código VERANO25: 25% en toda la colección"},
 };
 INSTANTIATE_TEST_SUITE_P(OtrosSentidos, RedactorQuintaRondaCorriente, testing::ValuesIn(OTROS_SENTIDOS));
 
